@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building (and, with "test" or "bench",
+# testing or benchmarking) Strandle needs. Quiet and quick when all are there.
+set -euo pipefail
+
+mode=${1:-build}
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libpcap-dev)
+case "$mode" in
+    build) ;;
+    test) packages+=(libgtest-dev libgmock-dev googletest) ;;
+    bench) packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev
+                      tcpdump tshark httpry time) ;;
+    *) echo "usage: $0 [build|test|bench]" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [[ $status == "install ok installed" ]] || missing+=("$package")
+done
+((${#missing[@]} == 0)) && exit 0
+
+if [[ $(id -u) != 0 ]]; then
+    echo "setup: these packages are missing and installing them needs root: ${missing[*]}" >&2
+    exit 1
+fi
+echo "setup: installing ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+apt_options=(-o DPkg::Lock::Timeout=600 -y -qq --no-install-recommends)
+apt-get -o DPkg::Lock::Timeout=600 update -qq
+apt-get "${apt_options[@]}" install "${missing[@]}" >/dev/null

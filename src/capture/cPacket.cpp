@@ -1,0 +1,27 @@
+#include "capture/cPacket.h"
+
+#include <charconv>
+
+std::string cPacket::Data2() const
+{
+    std::string text;
+    text.reserve(bytes_.size() * 3 + 2);
+    char digits[4];
+    for (const char c : bytes_) {
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits,
+                                                static_cast<unsigned char>(c));
+        text.append(digits, end);
+    }
+    text += "\r\n";
+    return text;
+}
+
+std::span<const uint8_t> cPacket::Data3() const
+{
+    return {reinterpret_cast<const uint8_t*>(bytes_.data()), bytes_.size()};
+}
+
+void cPacket::setData3(std::span<const uint8_t> bytes)
+{
+    bytes_.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDate>
+#include <QTime>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+// One decoded IPv4 datagram. A plain value: every field has a getter and a
+// setter without validation. The bytes are kept once; `data` is their text in
+// the 8-bit code page (Latin-1: one character per byte, both ways without loss)
+// and `Data2` is rendered from them when it is read.
+class cPacket {
+public:
+    const QString& ProtocolName() const { return protocolName_; }
+    void setProtocolName(const QString& value) { protocolName_ = value; }
+
+    int16_t ProtocolNumber() const { return protocolNumber_; }
+    void setProtocolNumber(int16_t value) { protocolNumber_ = value; }
+
+    int32_t TimeToLive() const { return timeToLive_; }
+    void setTimeToLive(int32_t value) { timeToLive_ = value; }
+
+    // The datagram as text: character i is byte i.
+    std::string_view data() const { return bytes_; }
+    void setData(std::string_view text) { bytes_.assign(text); }
+
+    // The decimal value of every byte, without separators, then CR LF.
+    std::string Data2() const;
+
+    std::span<const uint8_t> Data3() const;
+    void setData3(std::span<const uint8_t> bytes);
+
+    QTime CreatedTime() const { return createdTime_; }
+    void setCreatedTime(QTime value) { createdTime_ = value; }
+
+    QDate CreatedDate() const { return createdDate_; }
+    void setCreatedDate(QDate value) { createdDate_ = value; }
+
+    int32_t Size() const { return size_; }
+    void setSize(int32_t value) { size_ = value; }
+
+    const QString& SourceAddress() const { return sourceAddress_; }
+    void setSourceAddress(const QString& value) { sourceAddress_ = value; }
+
+    const QString& DestAddress() const { return destAddress_; }
+    void setDestAddress(const QString& value) { destAddress_ = value; }
+
+    int32_t DestPort() const { return destPort_; }
+    void setDestPort(int32_t value) { destPort_ = value; }
+
+    int32_t SourcePort() const { return sourcePort_; }
+    void setSourcePort(int32_t value) { sourcePort_ = value; }
+
+private:
+    QString protocolName_;
+    int16_t protocolNumber_ = 0;
+    int32_t timeToLive_ = 0;
+    std::string bytes_;
+    QTime createdTime_;
+    QDate createdDate_;
+    int32_t size_ = 0;
+    QString sourceAddress_;
+    QString destAddress_;
+    int32_t destPort_ = 0;
+    int32_t sourcePort_ = 0;
+};

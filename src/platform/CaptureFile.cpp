@@ -1,0 +1,61 @@
+#include "platform/CaptureFile.h"
+
+#include "platform/LinkLayer.h"
+
+#include <pcap/pcap.h>
+
+#include <sys/stat.h>
+
+CaptureFile::~CaptureFile()
+{
+    if (handle_ != nullptr)
+        pcap_close(handle_);
+}
+
+bool CaptureFile::open(const std::string& path)
+{
+    char message[PCAP_ERRBUF_SIZE] = {};
+    handle_ = pcap_open_offline(path.c_str(), message);
+    if (handle_ == nullptr) {
+        error_ = message;
+        return false;
+    }
+    linkType_ = pcap_datalink(handle_);
+    if (!LinkLayer::IsSupported(linkType_)) {
+        const char* name = pcap_datalink_val_to_name(linkType_);
+        error_ = "unsupported link type " + std::to_string(linkType_)
+            + (name != nullptr ? std::string(" (") + name + ")" : std::string());
+        return false;
+    }
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0)
+        size_ = info.st_size;
+    return true;
+}
+
+CaptureFile::Status CaptureFile::next(Datagram& datagram)
+{
+    for (;;) {
+        pcap_pkthdr* header = nullptr;
+        const u_char* frame = nullptr;
+        const int result = pcap_next_ex(handle_, &header, &frame);
+        if (result == PCAP_ERROR_BREAK)
+            return Status::End;
+        if (result != 1) {
+            error_ = pcap_geterr(handle_);
+            return Status::Failed;
+        }
+        const auto ipv4 = LinkLayer::Ipv4Datagram(linkType_, {frame, header->caplen});
+        if (ipv4) {
+            datagram.time = header->ts;
+            datagram.bytes = *ipv4;
+            return Status::Datagram;
+        }
+    }
+}
+
+int64_t CaptureFile::position() const
+{
+    FILE* file = pcap_file(handle_);
+    return file != nullptr ? ftell(file) : 0;
+}

@@ -1,0 +1,23 @@
+#include "DetectionPipeline.h"
+
+DetectionPipeline::DetectionPipeline(DetectionHandler onDetection)
+    : onDetection_(std::move(onDetection))
+    , detector_({.handOff = [this](QString& url) { handOff_.PopDownloadWindow(url); },
+                 .setRotationTimer = [](bool) {}})
+    , handOff_(detector_.LastURL(),
+               [this](const QString& url) { onDetection_({current_.time, *current_.packet, url}); })
+{
+}
+
+void DetectionPipeline::OnDatagram(timeval time, std::span<const uint8_t> bytes)
+{
+    const std::optional<cPacket> packet = decoder_.Decode(bytes.data(), int32_t(bytes.size()));
+    if (!packet)
+        return;
+    // Examining a packet may let pending events run, and they may bring the
+    // next datagram: keep the outer one's context for its own hand-off.
+    const Current outer = current_;
+    current_ = {time, &*packet};
+    detector_.Sniffer1_OnPacket(*packet);
+    current_ = outer;
+}
