@@ -11,7 +11,9 @@ Reading now()
     thread_local Reading cachedStart;
 
     timespec clock {};
-    clock_gettime(CLOCK_REALTIME, &clock);
+    // The coarse clock is read without a system call; its few milliseconds of
+    // resolution are plenty for a packet's time stamp.
+    clock_gettime(CLOCK_REALTIME_COARSE, &clock);
     if (clock.tv_sec != cachedSecond) {
         tm local {};
         localtime_r(&clock.tv_sec, &local);

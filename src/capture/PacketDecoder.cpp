@@ -29,24 +29,9 @@ const QString& protocolName(uint8_t number)
     }
 }
 
-// Dotted quad of four bytes in the order they stand; all zeros give the empty text.
-QString dottedQuad(const uint8_t* bytes)
+cPacket::Address addressAt(const uint8_t* bytes)
 {
-    if ((bytes[0] | bytes[1] | bytes[2] | bytes[3]) == 0)
-        return {};
-    char text[16];
-    char* out = text;
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0)
-            *out++ = '.';
-        const unsigned value = bytes[i];
-        if (value >= 100)
-            *out++ = char('0' + value / 100);
-        if (value >= 10)
-            *out++ = char('0' + value / 10 % 10);
-        *out++ = char('0' + value % 10);
-    }
-    return QString::fromLatin1(text, out - text);
+    return {bytes[0], bytes[1], bytes[2], bytes[3]};
 }
 
 int32_t bigEndian16(const uint8_t* bytes)
@@ -87,10 +72,8 @@ std::optional<cPacket> PacketDecoder::Decode(const uint8_t* Data, int32_t DataLe
         packet.setCreatedDate(now.date);
         packet.setCreatedTime(now.time);
     });
-    guarded([&] {
-        packet.setDestAddress(dottedQuad(Data + 16));
-        packet.setSourceAddress(dottedQuad(Data + 12));
-    });
+    packet.setDestAddress(addressAt(Data + 16));
+    packet.setSourceAddress(addressAt(Data + 12));
     packet.setTimeToLive(Data[8]);
     const uint8_t protocol = Data[9];
     packet.setProtocolNumber(protocol);

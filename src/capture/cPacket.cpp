@@ -25,3 +25,10 @@ void cPacket::setData3(std::span<const uint8_t> bytes)
 {
     bytes_.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
+
+QString cPacket::DottedQuad(const Address& address)
+{
+    if ((address[0] | address[1] | address[2] | address[3]) == 0)
+        return {};
+    return QStringLiteral("%1.%2.%3.%4").arg(address[0]).arg(address[1]).arg(address[2]).arg(address[3]);
+}

@@ -3,15 +3,16 @@
 #include <QDate>
 #include <QTime>
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 // One decoded IPv4 datagram. A plain value: every field has a getter and a
-// setter without validation. The bytes are kept once; `data` is their text in
-// the 8-bit code page (Latin-1: one character per byte, both ways without loss)
-// and `Data2` is rendered from them when it is read.
+// setter without validation. The bytes are kept once: `data` is their text in
+// the 8-bit code page (Latin-1: one character per byte, both ways without
+// loss) and `Data3` the bytes themselves; `Data2` is rendered when it is read.
 class cPacket {
 public:
     const QString& ProtocolName() const { return protocolName_; }
@@ -42,17 +43,23 @@ public:
     int32_t Size() const { return size_; }
     void setSize(int32_t value) { size_ = value; }
 
-    const QString& SourceAddress() const { return sourceAddress_; }
-    void setSourceAddress(const QString& value) { sourceAddress_ = value; }
+    // Addresses are kept as their four bytes and written as a dotted quad on
+    // read (the empty text for 0.0.0.0): most packets are never asked for them.
+    using Address = std::array<uint8_t, 4>;
 
-    const QString& DestAddress() const { return destAddress_; }
-    void setDestAddress(const QString& value) { destAddress_ = value; }
+    QString SourceAddress() const { return DottedQuad(sourceAddress_); }
+    void setSourceAddress(const Address& value) { sourceAddress_ = value; }
+
+    QString DestAddress() const { return DottedQuad(destAddress_); }
+    void setDestAddress(const Address& value) { destAddress_ = value; }
 
     int32_t DestPort() const { return destPort_; }
     void setDestPort(int32_t value) { destPort_ = value; }
 
     int32_t SourcePort() const { return sourcePort_; }
     void setSourcePort(int32_t value) { sourcePort_ = value; }
+
+    static QString DottedQuad(const Address& address);
 
 private:
     QString protocolName_;
@@ -62,8 +69,8 @@ private:
     QTime createdTime_;
     QDate createdDate_;
     int32_t size_ = 0;
-    QString sourceAddress_;
-    QString destAddress_;
+    Address sourceAddress_ {};
+    Address destAddress_ {};
     int32_t destPort_ = 0;
     int32_t sourcePort_ = 0;
 };

@@ -1,10 +1,10 @@
 #include "detect/RequestScan.h"
 
-#include <cstdint>
 #include <bit>
+#include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -28,27 +28,51 @@ bool scanTail(std::string_view text, size_t from)
     return false;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define STRANDLE_SCAN_AVX2 1
+
+// Positions in [at, at + 32) where "GE" or "Lo" starts (reads 33 bytes).
+__attribute__((target("avx2"))) __m256i candidateStarts(const char* at)
+{
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+    const __m256i request = _mm256_and_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8('G')),
+                                             _mm256_cmpeq_epi8(second, _mm256_set1_epi8('E')));
+    const __m256i redirect = _mm256_and_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8('L')),
+                                              _mm256_cmpeq_epi8(second, _mm256_set1_epi8('o')));
+    return _mm256_or_si256(request, redirect);
+}
+
+// 64 positions a round; a round without a "GE" or "Lo" costs one test.
+__attribute__((target("avx2"))) bool scanAvx2(std::string_view text, size_t& i)
+{
+    for (; i + 65 <= text.size(); i += 64) {
+        const __m256i low = candidateStarts(text.data() + i);
+        const __m256i high = candidateStarts(text.data() + i + 32);
+        const __m256i any = _mm256_or_si256(low, high);
+        if (_mm256_testz_si256(any, any))
+            continue;
+        uint64_t hits = uint32_t(_mm256_movemask_epi8(low))
+            | uint64_t(uint32_t(_mm256_movemask_epi8(high))) << 32;
+        for (; hits != 0; hits &= hits - 1) {
+            if (startsMarker(text, i + static_cast<size_t>(std::countr_zero(hits))))
+                return true;
+        }
+    }
+    return false;
+}
+
+const bool hasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 } // namespace
 
 bool HoldsRequestOrRedirect(std::string_view text)
 {
-#if defined(__SSE2__)
-    // Sixteen bytes at a time: find every 'G' or 'L' and check the marker there.
-    const __m128i g = _mm_set1_epi8('G');
-    const __m128i l = _mm_set1_epi8('L');
     size_t i = 0;
-    for (; i + 16 <= text.size(); i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        auto hits = static_cast<uint32_t>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(block, g), _mm_cmpeq_epi8(block, l))));
-        while (hits != 0) {
-            if (startsMarker(text, i + static_cast<size_t>(std::countr_zero(hits))))
-                return true;
-            hits &= hits - 1;
-        }
-    }
-    return scanTail(text, i);
-#else
-    return scanTail(text, 0);
+#if defined(STRANDLE_SCAN_AVX2)
+    if (hasAvx2 && scanAvx2(text, i))
+        return true;
 #endif
+    return scanTail(text, i);
 }

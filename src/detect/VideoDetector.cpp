@@ -16,7 +16,7 @@ constexpr std::array<std::string_view, 9> filterSuffixes = {
     ".js", "css", "vbs", "jpg", "gif", "png", "bmp", "swf", "tml"};
 
 struct MediaMarker {
-    const char* text;
+    std::string_view text;
     bool captureDriver; // the capture-driver handler knows a shorter list
 };
 
@@ -59,17 +59,19 @@ size_t locationEnd(std::string_view text, size_t location, bool captureDriver)
     return contentType == npos ? npos : contentType - 1;
 }
 
-std::string withoutCrLfPairs(std::string_view text)
+std::string asciiLower(std::string_view text)
 {
-    std::string result;
-    result.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        else
-            result += text[i];
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
     }
-    return result;
+    return lower;
+}
+
+bool contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != npos;
 }
 
 } // namespace
@@ -99,9 +101,7 @@ void VideoDetector::Sniffer1_OnError(int32_t, const QString&)
 
 bool VideoDetector::Filter(std::string_view strUrl)
 {
-    std::string tail(strUrl.substr(strUrl.size() - std::min<size_t>(strUrl.size(), 3)));
-    std::transform(tail.begin(), tail.end(), tail.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
+    const std::string tail = asciiLower(strUrl.substr(strUrl.size() - std::min<size_t>(strUrl.size(), 3)));
     return std::find(filterSuffixes.begin(), filterSuffixes.end(), tail) != filterSuffixes.end();
 }
 
@@ -110,27 +110,29 @@ void VideoDetector::examine(std::string_view text, Source source)
     // A packet without a request line or a redirect can yield nothing: skip it in one pass.
     if (!HoldsRequestOrRedirect(text))
         return;
-    if (text.find("scanscout") != npos || text.find("Error") != npos)
+    if (contains(text, "scanscout") || contains(text, "Error"))
         return;
 
-    QString candidate;
+    std::string candidate;
     bool found = text.find("GET /") != npos ? requestCandidate(text, source, candidate)
                                            : redirectCandidate(text, source, candidate);
     while (found) {
         if (source == Source::RawSocket)
             QCoreApplication::processEvents();
-        if (candidate == lastURL_)
+        const QLatin1StringView latin1(candidate.data(), qsizetype(candidate.size()));
+        if (lastURL_ == latin1)
             return;
-        lastURL_ = candidate;
+        lastURL_ = latin1;
         if (isMedia(candidate, source)) {
-            operations_.handOff(candidate);
+            QString url = latin1;
+            operations_.handOff(url);
             return;
         }
         found = redirectCandidate(text, source, candidate);
     }
 }
 
-bool VideoDetector::requestCandidate(std::string_view text, Source source, QString& candidate) const
+bool VideoDetector::requestCandidate(std::string_view text, Source source, std::string& candidate)
 {
     const size_t get = text.find("GET /");
     const size_t http = text.find("HTTP/", get);
@@ -147,14 +149,14 @@ bool VideoDetector::requestCandidate(std::string_view text, Source source, QStri
     std::string_view hostLine;
     if (end == npos || !slice(text, host + 6, end, hostLine))
         return false;
-    std::string url = "http://";
-    url += withoutCrLfPairs(hostLine);
-    url += target;
-    candidate = QString::fromLatin1(url.data(), qsizetype(url.size()));
+    // The host ends at the first CR LF after "Host: " when there is one, so it never holds one.
+    candidate = "http://";
+    candidate += hostLine;
+    candidate += target;
     return true;
 }
 
-bool VideoDetector::redirectCandidate(std::string_view text, Source source, QString& candidate) const
+bool VideoDetector::redirectCandidate(std::string_view text, Source source, std::string& candidate)
 {
     const size_t location = text.find("Location: ");
     if (location == npos)
@@ -163,18 +165,19 @@ bool VideoDetector::redirectCandidate(std::string_view text, Source source, QStr
     std::string_view value;
     if (end == npos || !slice(text, location + 10, end, value))
         return false;
-    candidate = QString::fromLatin1(value.data(), qsizetype(value.size()));
+    candidate = value;
     return true;
 }
 
-bool VideoDetector::isMedia(const QString& candidate, Source source) const
+// Markers are plain ASCII, so lower-casing the ASCII letters finds them just
+// as lower-casing the whole text would.
+bool VideoDetector::isMedia(std::string_view candidate, Source source)
 {
-    const QString url = candidate.toLower();
+    const std::string url = asciiLower(candidate);
     const bool captureDriver = source == Source::CaptureDriver;
     for (const MediaMarker& marker : mediaMarkers) {
-        if ((marker.captureDriver || !captureDriver) && url.contains(QLatin1String(marker.text)))
+        if ((marker.captureDriver || !captureDriver) && contains(url, marker.text))
             return true;
     }
-    return (url.contains(QLatin1String("get_video?")) && url.contains(QLatin1String("youtube")))
-        || url.contains(QLatin1String("getflv"));
+    return (contains(url, "get_video?") && contains(url, "youtube")) || contains(url, "getflv");
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 // Recognises media requests and redirects in the text of captured packets and
@@ -40,9 +41,9 @@ private:
     enum class Source { RawSocket, CaptureDriver };
 
     void examine(std::string_view text, Source source);
-    bool requestCandidate(std::string_view text, Source source, QString& candidate) const;
-    bool redirectCandidate(std::string_view text, Source source, QString& candidate) const;
-    bool isMedia(const QString& candidate, Source source) const;
+    static bool requestCandidate(std::string_view text, Source source, std::string& candidate);
+    static bool redirectCandidate(std::string_view text, Source source, std::string& candidate);
+    static bool isMedia(std::string_view candidate, Source source);
 
     Operations operations_;
     QString lastURL_;
