@@ -25,6 +25,8 @@ bool CaptureFile::open(const std::string& path)
         const char* name = pcap_datalink_val_to_name(linkType_);
         error_ = "unsupported link type " + std::to_string(linkType_)
             + (name != nullptr ? std::string(" (") + name + ")" : std::string());
+        pcap_close(handle_);
+        handle_ = nullptr;
         return false;
     }
     struct stat info {};
