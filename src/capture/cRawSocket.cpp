@@ -1,0 +1,242 @@
+#include "capture/cRawSocket.h"
+
+#include "capture/APIWinsock.h"
+#include "platform/HostName.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QStringList>
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cerrno>
+
+Q_LOGGING_CATEGORY(rawSocketLog, "strandle.capture.rawsocket")
+
+namespace {
+
+// At most this much of one datagram is ever delivered.
+constexpr int ReceiveSize = 4096;
+
+// Anything shorter cannot hold an IPv4 header; it ends the reading of one
+// notification, and what follows it waits for the next one.
+constexpr int MinimumDatagram = 20;
+
+// Room for bursts: the program's own downloads pass the captured interface,
+// and a full default buffer would drop the very requests we are looking for.
+constexpr int ReceiveBufferBytes = 64 * 1024 * 1024;
+
+bool IsDigits(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Four parts separated by ".", each non-empty and numeric. The values are not
+// range-checked: that is left to the conversion.
+bool IsAddress(const QString& text)
+{
+    const QStringList parts = text.split(u'.');
+    return parts.size() == 4
+        && std::all_of(parts.begin(), parts.end(), [](const QString& part) { return !part.isEmpty() && IsDigits(part); });
+}
+
+} // namespace
+
+cRawSocket::cRawSocket(QObject* parent)
+    : cRawSocket(&PacketSocket::open, parent)
+{
+}
+
+cRawSocket::cRawSocket(SocketOpener opener, QObject* parent)
+    : QObject(parent)
+    , opener_(std::move(opener))
+{
+}
+
+cRawSocket::~cRawSocket()
+{
+    if (connected_)
+        CloseSock();
+}
+
+int cRawSocket::Handle() const
+{
+    return socket_ ? socket_->descriptor() : -1;
+}
+
+void cRawSocket::setLocalPort(const QVariant& value)
+{
+    bool numeric = false;
+    const int32_t port = value.toString().toInt(&numeric);
+    if (numeric)
+        localPort_ = port;
+}
+
+QString cRawSocket::LocalHost()
+{
+    if (localHostPending_) {
+        localHost_ = QString::fromStdString(HostNameOf(boundAddress_));
+        localHostPending_ = false;
+    }
+    return localHost_;
+}
+
+void cRawSocket::setLocalHost(const QString& value)
+{
+    localHost_ = value;
+    localHostPending_ = false;
+}
+
+uint64_t cRawSocket::Drops()
+{
+    if (socket_)
+        CollectDrops(*socket_);
+    return drops_;
+}
+
+void cRawSocket::ConnectSock(const QVariant& Address, const QVariant& Port)
+{
+    if (connected_) {
+        Report(APIWinsock::WSAEISCONN, "Connect (Already Connected)");
+        return;
+    }
+    if (Address.isValid()) {
+        if (!IsAddress(Address.toString())) {
+            Report(APIWinsock::WSAEDESTADDRREQ, "Connect (Address Check)");
+            return;
+        }
+        localIP_ = Address.toString();
+    } else if (!IsAddress(localIP_)) {
+        Report(APIWinsock::WSAEDESTADDRREQ, "Connect (LocalIP Check)");
+        return;
+    }
+    if (Port.isValid())
+        setLocalPort(Port);
+
+    // A socket left open while Connected was set false from outside would
+    // otherwise keep receiving beside the new one.
+    notifier_.reset();
+    socket_.reset();
+
+    int openError = 0;
+    std::unique_ptr<PacketSocket> socket = opener_(openError);
+    if (!socket) {
+        ReportErrno(openError, "Connect (Socket Create)");
+        return;
+    }
+    // A packet socket is never read with a blocking call, so a receive time-out
+    // would change nothing; what matters here is the room for bursts.
+    ReportErrno(socket->raiseReceiveBuffer(ReceiveBufferBytes), "Connect (Set Socket Option)");
+
+    // A packet socket has no ports; the port is still checked, so that a bad
+    // one is refused the same way on every platform.
+    if (static_cast<uint16_t>(localPort_) == 0xFFFF) {
+        Report(APIWinsock::WSAEINVAL, "Connect (AddressAssign 1)");
+        return;
+    }
+    in_addr address {};
+    address.s_addr = inet_addr(localIP_.toLatin1().constData());
+    if (address.s_addr == INADDR_NONE) {
+        Report(APIWinsock::WSAEFAULT, "Connect (AddressAssign 2)");
+        return;
+    }
+    if (const int error = socket->bindToAddress(address)) {
+        ReportErrno(error, "Connect (Bind)");
+        return;
+    }
+    // Only reads are watched: nothing is ever sent, and a packet socket has
+    // no peer that could connect or close.
+    auto notifier = std::make_unique<QSocketNotifier>(socket->descriptor(), QSocketNotifier::Read);
+    connect(notifier.get(), &QSocketNotifier::activated, this, &cRawSocket::ReadNotification);
+
+    // Receive-all: the bound interface already shows every datagram in both
+    // directions; reception starts here, with the IPv4 filter in place.
+    if (const int error = socket->receiveAll()) {
+        ReportErrno(error, "Connect (IO CTL)");
+        return;
+    }
+    // A ConnectSock that stops earlier closes its socket on return: nothing
+    // would ever read or close it otherwise.
+    socket_ = std::move(socket);
+    notifier_ = std::move(notifier);
+    ++connection_;
+    connected_ = true;
+    boundAddress_ = address;
+    localHostPending_ = true;
+}
+
+void cRawSocket::CloseSock()
+{
+    // No call on the socket ever blocks, so there is never one to cancel.
+    notifier_.reset();
+    // Taken out first: an OnError handler below may call CloseSock again.
+    const std::unique_ptr<PacketSocket> socket = std::move(socket_);
+    if (socket) {
+        ReportErrno(socket->stopReceiving(), "Close (Shutdown)");
+        CollectDrops(*socket);
+        ReportErrno(socket->close(), "Close (CloseSocket)");
+    } else {
+        // What closing an already closed socket reports, without touching a
+        // descriptor number that may now belong to another file.
+        Report(APIWinsock::WSAENOTSOCK, "Close (Shutdown)");
+        Report(APIWinsock::WSAENOTSOCK, "Close (CloseSocket)");
+    }
+    connected_ = false;
+}
+
+void cRawSocket::ReadNotification()
+{
+    PacketSocket& socket = *socket_;
+    const uint64_t connection = connection_;
+    if (const int error = socket.pendingError()) {
+        // The kernel notes ENETDOWN when the interface goes down; when it is
+        // gone altogether the socket is as good as closed.
+        if (error == ENETDOWN && !socket.interfaceExists())
+            emit OnClose();
+        else
+            ReportErrno(error, "Winsock Msg (Error Code)");
+        return;
+    }
+    QByteArray buffer(ReceiveSize, Qt::Uninitialized);
+    auto receive = [&] { return socket.receive({reinterpret_cast<uint8_t*>(buffer.data()), ReceiveSize}); };
+    PacketSocket::Received received = receive();
+    if (received.length < 0) {
+        // Reported even when it only says the queue is empty: an earlier
+        // notification may have drained it already.
+        ReportErrno(received.error, "Winsock Msg (Data Read 1)");
+        return;
+    }
+    // Reads until the queue is empty; a later failure is that end, not an error.
+    const QPointer<cRawSocket> alive(this);
+    while (received.length >= MinimumDatagram) {
+        buffer.truncate(received.length);
+        emit OnDataArrival(buffer, static_cast<int32_t>(received.length));
+        // A handler may have closed or reopened the socket, or deleted us.
+        if (!alive || !socket_ || connection_ != connection)
+            return;
+        buffer = QByteArray(ReceiveSize, Qt::Uninitialized);
+        received = receive();
+    }
+}
+
+void cRawSocket::CollectDrops(PacketSocket& socket)
+{
+    // The count is advisory: a failed query adds nothing rather than stopping capture.
+    const PacketSocket::Statistics statistics = socket.takeStatistics();
+    if (statistics.error == 0)
+        drops_ += statistics.dropped;
+}
+
+void cRawSocket::Report(int code, const char* step)
+{
+    if (code <= 0)
+        return;
+    qCDebug(rawSocketLog) << step << code;
+    emit OnError(static_cast<int16_t>(code), APIWinsock::ErrorText(code), this);
+}
+
+void cRawSocket::ReportErrno(int error, const char* step)
+{
+    Report(APIWinsock::CodeFromErrno(error), step);
+}
