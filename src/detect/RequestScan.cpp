@@ -18,9 +18,9 @@ bool startsMarker(std::string_view text, size_t at)
     return rest.starts_with(request) || rest.starts_with(redirect);
 }
 
-bool scanTail(std::string_view text, size_t from)
+bool scanBytes(std::string_view text)
 {
-    for (size_t i = from; i < text.size(); ++i) {
+    for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if ((c == 'G' || c == 'L') && startsMarker(text, i))
             return true;
@@ -43,23 +43,39 @@ __attribute__((target("avx2"))) __m256i candidateStarts(const char* at)
     return _mm256_or_si256(request, redirect);
 }
 
-// 64 positions a round; a round without a "GE" or "Lo" costs one test.
-__attribute__((target("avx2"))) bool scanAvx2(std::string_view text, size_t& i)
+bool markerAmong(std::string_view text, size_t base, uint64_t hits)
 {
+    for (; hits != 0; hits &= hits - 1) {
+        if (startsMarker(text, base + static_cast<size_t>(std::countr_zero(hits))))
+            return true;
+    }
+    return false;
+}
+
+// 64 positions a round; a round without a "GE" or "Lo" costs one test. The
+// rest is covered by one last block that overlaps what was already seen
+// (the last byte cannot start a marker). Needs at least 33 bytes.
+__attribute__((target("avx2"))) bool scanAvx2(std::string_view text)
+{
+    size_t i = 0;
     for (; i + 65 <= text.size(); i += 64) {
         const __m256i low = candidateStarts(text.data() + i);
         const __m256i high = candidateStarts(text.data() + i + 32);
         const __m256i any = _mm256_or_si256(low, high);
         if (_mm256_testz_si256(any, any))
             continue;
-        uint64_t hits = uint32_t(_mm256_movemask_epi8(low))
+        const uint64_t hits = uint32_t(_mm256_movemask_epi8(low))
             | uint64_t(uint32_t(_mm256_movemask_epi8(high))) << 32;
-        for (; hits != 0; hits &= hits - 1) {
-            if (startsMarker(text, i + static_cast<size_t>(std::countr_zero(hits))))
-                return true;
-        }
+        if (markerAmong(text, i, hits))
+            return true;
     }
-    return false;
+    for (; i + 33 <= text.size(); i += 32) {
+        if (markerAmong(text, i, uint32_t(_mm256_movemask_epi8(candidateStarts(text.data() + i)))))
+            return true;
+    }
+    const size_t last = text.size() - 33;
+    return i < text.size() - 1
+        && markerAmong(text, last, uint32_t(_mm256_movemask_epi8(candidateStarts(text.data() + last))));
 }
 
 const bool hasAvx2 = __builtin_cpu_supports("avx2");
@@ -69,10 +85,9 @@ const bool hasAvx2 = __builtin_cpu_supports("avx2");
 
 bool HoldsRequestOrRedirect(std::string_view text)
 {
-    size_t i = 0;
 #if defined(STRANDLE_SCAN_AVX2)
-    if (hasAvx2 && scanAvx2(text, i))
-        return true;
+    if (hasAvx2 && text.size() >= 33)
+        return scanAvx2(text);
 #endif
-    return scanTail(text, i);
+    return scanBytes(text);
 }

@@ -6,6 +6,14 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+constexpr size_t readBufferSize = 1 << 20;
+} // namespace
+
 CaptureFile::~CaptureFile()
 {
     if (handle_ != nullptr)
@@ -14,9 +22,20 @@ CaptureFile::~CaptureFile()
 
 bool CaptureFile::open(const std::string& path)
 {
+    FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error_ = std::strerror(errno);
+        return false;
+    }
+    // libpcap reads a few bytes at a time through the stream: a large buffer
+    // turns a quarter of a million reads per gigabyte into a thousand.
+    readBuffer_ = std::make_unique<char[]>(readBufferSize);
+    std::setvbuf(file, readBuffer_.get(), _IOFBF, readBufferSize);
     char message[PCAP_ERRBUF_SIZE] = {};
-    handle_ = pcap_open_offline(path.c_str(), message);
+    handle_ = pcap_fopen_offline(file, message);
     if (handle_ == nullptr) {
+        if (file != stdin)
+            std::fclose(file);
         error_ = message;
         return false;
     }
@@ -30,7 +49,7 @@ bool CaptureFile::open(const std::string& path)
         return false;
     }
     struct stat info {};
-    if (stat(path.c_str(), &info) == 0)
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode))
         size_ = info.st_size;
     return true;
 }

@@ -3,6 +3,7 @@
 #include <sys/time.h>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -38,6 +39,8 @@ public:
     int64_t size() const { return size_; }
 
 private:
+    // The stream's buffer must outlive the handle, which closes the stream.
+    std::unique_ptr<char[]> readBuffer_;
     pcap* handle_ = nullptr;
     int linkType_ = 0;
     int64_t size_ = 0;

@@ -3,8 +3,6 @@
 #include "ScanOptions.h"
 #include "UrlPrinter.h"
 
-#include <QCoreApplication>
-
 #include <cstdio>
 
 int main(int argc, char* argv[])
@@ -21,7 +19,9 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    QCoreApplication application(argc, argv);
+    // Reading files needs no event loop: without an application object there
+    // are no pending events for the detector to let run, and it does not
+    // wait on the event dispatcher once per candidate URL.
     UrlPrinter printer(stdout, options.json);
     DetectionPipeline pipeline([&](const DetectionPipeline::Detection& detection) {
         printer.Print(detection);
