@@ -4,6 +4,7 @@
 #include "capture/Sniffer.h"
 #include "platform/InterfaceList.h"
 #include "platform/KernelVersion.h"
+#include "support/Loopback.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -352,7 +353,7 @@ struct Recorder {
     std::vector<std::string> notices;
 };
 
-cInterface Loopback()
+cInterface LoopbackInterface()
 {
     cInterface item;
     item.setAddress(QStringLiteral("127.0.0.1"));
@@ -367,7 +368,7 @@ protected:
 
     void StartOnLoopback()
     {
-        sniffer.setInterface(Loopback());
+        sniffer.setInterface(LoopbackInterface());
         sniffer.setSniffing(true);
         ASSERT_EQ(script->opened, 1);
         ASSERT_TRUE(recorder.errors.empty());
@@ -492,7 +493,7 @@ TEST(SnifferErrors, EndpointFailuresAreForwardedWithTheEndpointAsSource)
         const int openedBefore = script->opened;
         script->openError = 0;
         script->bindError = 0;
-        sniffer.setInterface(Loopback());
+        sniffer.setInterface(LoopbackInterface());
         sniffer.setSniffing(true);
         EXPECT_EQ(recorder.errors.size(), 1u);
         EXPECT_EQ(script->opened, openedBefore + 1);
@@ -600,54 +601,17 @@ TEST_F(SnifferRules, ResolveMakesNoLookup)
 // ---------------------------------------------------------------------------
 // Live capture on loopback. Opening a packet socket needs CAP_NET_RAW.
 
-// A descriptor closed when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int value)
-        : value_(value)
-    {
-    }
-    ~Descriptor()
-    {
-        if (value_ >= 0)
-            ::close(value_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return value_; }
-
-private:
-    int value_;
-};
-
-sockaddr_in LoopbackAddress(uint16_t port)
-{
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
-uint16_t PortOf(int descriptor)
-{
-    sockaddr_in address {};
-    socklen_t length = sizeof address;
-    getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
-}
-
 // A UDP datagram over loopback whose text no other traffic carries: once it
 // has been captured, everything sent before it has been captured too.
 std::string SendSentinel()
 {
     static int serial = 0;
     const std::string text = "strandle-sniffer-sentinel-" + std::to_string(getpid()) + '-' + std::to_string(++serial);
-    const Descriptor receiver(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    const sockaddr_in any = LoopbackAddress(0);
+    const Loopback::Descriptor receiver(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    const sockaddr_in any = Loopback::Address(0);
     bind(receiver.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any);
-    const sockaddr_in target = LoopbackAddress(PortOf(receiver.get()));
-    const Descriptor sender(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    const sockaddr_in target = Loopback::Address(Loopback::PortOf(receiver.get()));
+    const Loopback::Descriptor sender(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     sendto(sender.get(), text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof target);
     return text;
 }
@@ -675,12 +639,12 @@ TEST(SnifferLoopback, RealRequestArrivesOnceAndStopsWithSniffing)
     sniffer.setSniffing(true);
     ASSERT_TRUE(recorder.errors.empty()) << recorder.errors[0].code;
 
-    const Descriptor server(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const sockaddr_in any = LoopbackAddress(0);
+    const Loopback::Descriptor server(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const sockaddr_in any = Loopback::Address(0);
     ASSERT_EQ(bind(server.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any), 0);
     ASSERT_EQ(listen(server.get(), 1), 0);
-    const Descriptor client(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const sockaddr_in target = LoopbackAddress(PortOf(server.get()));
+    const Loopback::Descriptor client(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const sockaddr_in target = Loopback::Address(Loopback::PortOf(server.get()));
     ASSERT_EQ(connect(client.get(), reinterpret_cast<const sockaddr*>(&target), sizeof target), 0);
     const std::string request = "GET /clip.flv HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     ASSERT_EQ(send(client.get(), request.data(), request.size(), 0), ssize_t(request.size()));
@@ -695,8 +659,8 @@ TEST(SnifferLoopback, RealRequestArrivesOnceAndStopsWithSniffing)
     EXPECT_EQ(packet.ProtocolNumber(), 6);
     EXPECT_EQ(packet.SourceAddress(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(packet.DestAddress(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(packet.SourcePort(), PortOf(client.get()));
-    EXPECT_EQ(packet.DestPort(), PortOf(server.get()));
+    EXPECT_EQ(packet.SourcePort(), Loopback::PortOf(client.get()));
+    EXPECT_EQ(packet.DestPort(), Loopback::PortOf(server.get()));
     EXPECT_EQ(packet.Size(), int32_t(packet.data().size()));
     EXPECT_TRUE(recorder.errors.empty());
 

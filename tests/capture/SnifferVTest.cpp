@@ -2,6 +2,7 @@
 // without traffic), and once with libpcap on the real loopback device.
 #include "capture/SnifferV.h"
 #include "platform/VBPcap.h"
+#include "support/Loopback.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -385,49 +386,20 @@ TEST(VBPcapAdapters, CaptureBeforeBeginPlacesNothing)
     EXPECT_EQ(header.CapturedBytes, 0);
 }
 
-// A socket descriptor closed when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int value)
-        : value_(value)
-    {
-    }
-    ~Descriptor()
-    {
-        if (value_ >= 0)
-            close(value_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return value_; }
-
-private:
-    int value_;
-};
-
-sockaddr_in Loopback(uint16_t port)
-{
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
 // Sends text from a client to a server, both on 127.0.0.1; false when a step fails.
 bool SendOverLoopback(const std::string& text)
 {
-    const Descriptor server(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address = Loopback(0);
+    const Loopback::Descriptor server(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address = Loopback::Address(0);
     socklen_t length = sizeof address;
     if (bind(server.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
         || listen(server.get(), 1) != 0
         || getsockname(server.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return false;
-    const Descriptor client(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const Loopback::Descriptor client(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return false;
-    const Descriptor accepted(accept(server.get(), nullptr, nullptr));
+    const Loopback::Descriptor accepted(accept(server.get(), nullptr, nullptr));
     return accepted.get() >= 0 && send(client.get(), text.data(), text.size(), 0) == ssize_t(text.size());
 }
 

@@ -6,6 +6,7 @@
 #include "capture/APIWinsock.h"
 #include "capture/cRawSocket.h"
 #include "platform/PacketSocket.h"
+#include "support/Loopback.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -30,43 +31,6 @@ namespace {
 constexpr int WaitMilliseconds = 5000;
 
 const QByteArray Request = "GET /clip.flv HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-
-// A socket descriptor closed when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int value)
-        : value_(value)
-    {
-    }
-    ~Descriptor()
-    {
-        if (value_ >= 0)
-            close(value_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return value_; }
-
-private:
-    int value_;
-};
-
-sockaddr_in Loopback(uint16_t port)
-{
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
-uint16_t PortOf(int descriptor)
-{
-    sockaddr_in address {};
-    socklen_t length = sizeof address;
-    getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
-}
 
 // Collects what one endpoint delivers.
 struct Capture {
@@ -108,11 +72,11 @@ QByteArray SendSentinel()
 {
     static int serial = 0;
     const QByteArray text = "strandle-sentinel-" + QByteArray::number(getpid()) + '-' + QByteArray::number(++serial);
-    const Descriptor receiver(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    const sockaddr_in any = Loopback(0);
+    const Loopback::Descriptor receiver(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    const sockaddr_in any = Loopback::Address(0);
     bind(receiver.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any);
-    const sockaddr_in target = Loopback(PortOf(receiver.get()));
-    const Descriptor sender(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    const sockaddr_in target = Loopback::Address(Loopback::PortOf(receiver.get()));
+    const Loopback::Descriptor sender(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     sendto(sender.get(), text.constData(), size_t(text.size()), 0, reinterpret_cast<const sockaddr*>(&target),
         sizeof target);
     return text;
@@ -133,12 +97,12 @@ TEST(cRawSocketLoopback, RequestArrivesOnceAsAnIpv4Datagram)
     endpoint.ConnectSock(QStringLiteral("127.0.0.1"), 7000);
     ASSERT_TRUE(endpoint.Connected()) << capture.firstError().toStdString();
 
-    const Descriptor server(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const sockaddr_in any = Loopback(0);
+    const Loopback::Descriptor server(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const sockaddr_in any = Loopback::Address(0);
     ASSERT_EQ(bind(server.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any), 0);
     ASSERT_EQ(listen(server.get(), 1), 0);
-    const Descriptor client(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const sockaddr_in target = Loopback(PortOf(server.get()));
+    const Loopback::Descriptor client(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const sockaddr_in target = Loopback::Address(Loopback::PortOf(server.get()));
     ASSERT_EQ(connect(client.get(), reinterpret_cast<const sockaddr*>(&target), sizeof target), 0);
     ASSERT_EQ(send(client.get(), Request.constData(), size_t(Request.size()), 0), Request.size());
 
@@ -148,7 +112,7 @@ TEST(cRawSocketLoopback, RequestArrivesOnceAsAnIpv4Datagram)
 
     std::vector<QByteArray> requests;
     for (const QByteArray& datagram : capture.containing(Request)) {
-        if (SourcePort(datagram) == PortOf(client.get()))
+        if (SourcePort(datagram) == Loopback::PortOf(client.get()))
             requests.push_back(datagram);
     }
     ASSERT_EQ(requests.size(), 1u) << "loopback shows each datagram leaving and arriving; one copy must reach us";
@@ -161,7 +125,7 @@ TEST(cRawSocketLoopback, RequestArrivesOnceAsAnIpv4Datagram)
 TEST(cRawSocketLoopback, OnlyIpv4IsDelivered)
 {
     REQUIRE_ROOT();
-    const Descriptor receiver(socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    const Loopback::Descriptor receiver(socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     sockaddr_in6 address {};
     address.sin6_family = AF_INET6;
     address.sin6_addr = in6addr_loopback;
