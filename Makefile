@@ -1,20 +1,22 @@
 # The two everyday commands (see README.md); scripts/setup.sh installs what they need.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: build run test bench clean
+.PHONY: run test bench clean
 
-build:
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
+# The programs alone: running them needs no test framework.
+run:
+	$(CONFIGURE) -DSTRANDLE_TESTS=OFF
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-
-run: build
 	$(BUILD_DIR)/bin/strandle-scan tests/data/sample.pcap
 
-test: build
+test:
+	$(CONFIGURE) -DSTRANDLE_TESTS=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench:
 	bench/run-all.sh $(BUILD_DIR)
 
 clean:
