@@ -35,6 +35,10 @@ public:
     // True when the kernel's major version is above 4.
     bool isCompatible() const { return isCompatible_; }
 
+    // Datagrams the kernel dropped for want of buffer space since the
+    // control was made, including those counted when capture last stopped.
+    uint64_t Drops() { return RawSock.Drops(); }
+
     const cInterface& Interface() const { return interface_; }
     void setInterface(const cInterface& New_Interface);
 

@@ -1,11 +1,26 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -164,6 +179,271 @@ TEST(StrandleScan, UsageAndItsErrors)
         const ScanResult bad = scan(arguments);
         EXPECT_EQ(bad.exitCode, 2);
         EXPECT_TRUE(bad.err.contains(QLatin1String("--help"))) << bad.err.toStdString();
+    }
+}
+
+// ---- Live capture -------------------------------------------------------
+
+// A tiny HTTP server on 127.0.0.1 that answers every request with a short
+// body, so that a real client sends a whole request over a connection.
+class LoopbackHttpServer {
+public:
+    LoopbackHttpServer()
+    {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || listen(listener_, 8) != 0
+            || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+
+    ~LoopbackHttpServer()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (listener_ >= 0)
+            close(listener_);
+    }
+
+    // 0 when the server could not be set up.
+    int port() const { return port_; }
+
+private:
+    void serve()
+    {
+        while (!stop_) {
+            pollfd watched {listener_, POLLIN, 0};
+            if (poll(&watched, 1, 50) <= 0)
+                continue;
+            const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0)
+                continue;
+            std::string request;
+            char buffer[2048];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                pollfd readable {connection, POLLIN, 0};
+                if (poll(&readable, 1, 5000) <= 0)
+                    break;
+                const ssize_t received = recv(connection, buffer, sizeof buffer, 0);
+                if (received <= 0)
+                    break;
+                request.append(buffer, size_t(received));
+            }
+            const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                                       "Content-Length: 2\r\nConnection: close\r\n\r\nok";
+            [[maybe_unused]] const ssize_t sent = send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+            close(connection);
+        }
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_ {false};
+    std::thread thread_;
+};
+
+#define SKIP_UNLESS_ROOT()                                                                          \
+    if (geteuid() != 0)                                                                             \
+    GTEST_SKIP() << "live capture needs CAP_NET_RAW: run the tests as root to include these"
+
+bool fetch(const QString& url)
+{
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty())
+        return false;
+    QProcess client;
+    client.start(curl, {QStringLiteral("--silent"), QStringLiteral("--show-error"), QStringLiteral("--noproxy"),
+                        QStringLiteral("*"), QStringLiteral("--max-time"), QStringLiteral("20"),
+                        QStringLiteral("--output"), QStringLiteral("/dev/null"), url});
+    return client.waitForFinished(30000) && client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
+}
+
+struct LiveRun {
+    ScanResult result;
+    bool ready = false;
+};
+
+// Starts strandle-scan on lo, waits until it says it captures, fetches every
+// path from the server, interrupts it and collects what it wrote.
+LiveRun captureWhileFetching(const QStringList& options, int port, const QStringList& paths)
+{
+    LiveRun run;
+    QProcess scanner;
+    scanner.start(QStringLiteral(STRANDLE_BIN_DIR "/strandle-scan"),
+                  QStringList {QStringLiteral("-i"), QStringLiteral("lo")} + options);
+    scanner.closeWriteChannel();
+    QByteArray err;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!err.contains("capturing on lo") && std::chrono::steady_clock::now() < deadline
+           && scanner.state() != QProcess::NotRunning) {
+        scanner.waitForReadyRead(200);
+        err += scanner.readAllStandardError();
+    }
+    run.ready = err.contains("strandle-scan: capturing on lo (127.0.0.1)");
+    if (run.ready) {
+        for (const QString& path : paths)
+            EXPECT_TRUE(fetch(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path))) << path.toStdString();
+    }
+    if (scanner.state() != QProcess::NotRunning)
+        kill(pid_t(scanner.processId()), SIGINT);
+    EXPECT_TRUE(scanner.waitForFinished(20000)) << "strandle-scan did not stop on SIGINT";
+    if (scanner.state() != QProcess::NotRunning) {
+        scanner.kill();
+        scanner.waitForFinished(5000);
+    }
+    EXPECT_EQ(scanner.exitStatus(), QProcess::NormalExit);
+    err += scanner.readAllStandardError();
+    run.result = {scanner.exitCode(), QString::fromUtf8(scanner.readAllStandardOutput()), QString::fromUtf8(err)};
+    return run;
+}
+
+struct Summary {
+    bool found = false;
+    qulonglong packets = 0;
+    qulonglong urls = 0;
+    QString drops;
+};
+
+Summary summaryOf(const QString& err)
+{
+    static const QRegularExpression line(QStringLiteral(
+        "^strandle-scan: packets seen: (\\d+), URLs handed off: (\\d+), datagrams dropped by the kernel: (\\S+)$"),
+        QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(err);
+    if (!match.hasMatch())
+        return {};
+    return {true, match.captured(1).toULongLong(), match.captured(2).toULongLong(), match.captured(3)};
+}
+
+const QStringList mediaAndPage {QStringLiteral("/media/clip.flv"), QStringLiteral("/index.html")};
+
+TEST(StrandleScan, LiveRawSocketCaptureGivesTheMediaRequestOnly)
+{
+    SKIP_UNLESS_ROOT();
+    LoopbackHttpServer server;
+    ASSERT_NE(server.port(), 0);
+    const LiveRun run = captureWhileFetching({}, server.port(), mediaAndPage);
+    ASSERT_TRUE(run.ready) << run.result.err.toStdString();
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.err.toStdString();
+    EXPECT_EQ(run.result.out, QStringLiteral("http://127.0.0.1:%1/media/clip.flv\n").arg(server.port()));
+    const Summary summary = summaryOf(run.result.err);
+    ASSERT_TRUE(summary.found) << run.result.err.toStdString();
+    // Two connections of at least a handshake and a request each.
+    EXPECT_GE(summary.packets, 8u);
+    EXPECT_EQ(summary.urls, 1u);
+    bool numeric = false;
+    summary.drops.toULongLong(&numeric);
+    EXPECT_TRUE(numeric) << summary.drops.toStdString();
+}
+
+TEST(StrandleScan, LiveDriverCaptureGivesTheMediaRequestOnly)
+{
+    SKIP_UNLESS_ROOT();
+    LoopbackHttpServer server;
+    ASSERT_NE(server.port(), 0);
+    const LiveRun run = captureWhileFetching({QStringLiteral("--driver")}, server.port(), mediaAndPage);
+    ASSERT_TRUE(run.ready) << run.result.err.toStdString();
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.err.toStdString();
+    EXPECT_EQ(run.result.out, QStringLiteral("http://127.0.0.1:%1/media/clip.flv\n").arg(server.port()));
+    const Summary summary = summaryOf(run.result.err);
+    ASSERT_TRUE(summary.found) << run.result.err.toStdString();
+    EXPECT_GE(summary.packets, 8u);
+    EXPECT_EQ(summary.urls, 1u);
+    EXPECT_EQ(summary.drops, QStringLiteral("n/a"));
+}
+
+TEST(StrandleScan, LiveJsonNamesTheRequestPacket)
+{
+    SKIP_UNLESS_ROOT();
+    LoopbackHttpServer server;
+    ASSERT_NE(server.port(), 0);
+    for (const QStringList& options : {QStringList {QStringLiteral("--json")},
+                                       QStringList {QStringLiteral("--json"), QStringLiteral("--driver")}}) {
+        SCOPED_TRACE(options.join(QLatin1Char(' ')).toStdString());
+        const LiveRun run = captureWhileFetching(options, server.port(), {QStringLiteral("/media/clip.flv")});
+        ASSERT_TRUE(run.ready) << run.result.err.toStdString();
+        EXPECT_EQ(run.result.exitCode, 0) << run.result.err.toStdString();
+        const QStringList lines = run.result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << run.result.out.toStdString();
+        QJsonParseError error {};
+        const QJsonObject object = QJsonDocument::fromJson(lines[0].toUtf8(), &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << lines[0].toStdString();
+        EXPECT_EQ(object.value(QStringLiteral("source")).toString(), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(object.value(QStringLiteral("destination")).toString(), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(object.value(QStringLiteral("destination_port")).toInt(), server.port());
+        EXPECT_EQ(object.value(QStringLiteral("url")).toString(),
+                  QStringLiteral("http://127.0.0.1:%1/media/clip.flv").arg(server.port()));
+        EXPECT_TRUE(object.value(QStringLiteral("time")).toString().endsWith(QLatin1Char('Z')));
+    }
+}
+
+TEST(StrandleScan, UnknownInterfaceIsAUsageError)
+{
+    const QStringList unknown[] = {
+        {QStringLiteral("-i"), QStringLiteral("no-such-if0")},
+        {QStringLiteral("-i"), QStringLiteral("203.0.113.77")},
+        {QStringLiteral("-i"), QStringLiteral("no-such-if0"), QStringLiteral("--driver")},
+        {QStringLiteral("-i"), QStringLiteral("203.0.113.77"), QStringLiteral("--driver")},
+    };
+    for (const QStringList& arguments : unknown) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const ScanResult run = scan(arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.contains(arguments[1])) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+}
+
+TEST(StrandleScan, LiveOptionsThatMakeNoSense)
+{
+    const QStringList bad[] = {
+        {QStringLiteral("-i")},
+        {QStringLiteral("--driver"), QStringLiteral(STRANDLE_TEST_DATA "/sample.pcap")},
+        {QStringLiteral("-i"), QStringLiteral("lo"), QStringLiteral(STRANDLE_TEST_DATA "/sample.pcap")},
+    };
+    for (const QStringList& arguments : bad) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const ScanResult run = scan(arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.contains(QLatin1String("--help"))) << run.err.toStdString();
+    }
+    const ScanResult help = scan({QStringLiteral("--help")});
+    EXPECT_TRUE(help.out.contains(QLatin1String("-i IFACE|ADDRESS")));
+    EXPECT_TRUE(help.out.contains(QLatin1String("--driver")));
+}
+
+TEST(StrandleScan, UnprivilegedCaptureExplainsTheCapability)
+{
+    SKIP_UNLESS_ROOT();
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        GTEST_SKIP() << "setpriv (util-linux) is not installed";
+    for (const QStringList& options : {QStringList {}, QStringList {QStringLiteral("--driver")}}) {
+        SCOPED_TRACE(options.join(QLatin1Char(' ')).toStdString());
+        QProcess process;
+        process.start(setpriv, QStringList {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                            QStringLiteral("--clear-groups"),
+                                            QStringLiteral(STRANDLE_BIN_DIR "/strandle-scan"),
+                                            QStringLiteral("-i"), QStringLiteral("lo")}
+                                   + options);
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(20000)) << "strandle-scan kept running without the capability";
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
+        const QString program = QFileInfo(QStringLiteral(STRANDLE_BIN_DIR "/strandle-scan")).canonicalFilePath();
+        EXPECT_TRUE(err.contains(QLatin1String("capturing needs the CAP_NET_RAW capability: run as root, or grant "
+                                               "it with: setcap cap_net_raw+ep ")
+                                 + program))
+            << err.toStdString();
+        EXPECT_FALSE(err.contains(QLatin1String("capturing on lo"))) << err.toStdString();
     }
 }
 

@@ -12,12 +12,24 @@ DetectionPipeline::DetectionPipeline(DetectionHandler onDetection)
 void DetectionPipeline::OnDatagram(timeval time, std::span<const uint8_t> bytes)
 {
     const std::optional<cPacket> packet = decoder_.Decode(bytes.data(), int32_t(bytes.size()));
-    if (!packet)
-        return;
+    if (packet)
+        OnPacket(time, *packet);
+}
+
+void DetectionPipeline::OnPacket(timeval time, const cPacket& packet)
+{
     // Examining a packet may let pending events run, and they may bring the
     // next datagram: keep the outer one's context for its own hand-off.
     const Current outer = current_;
-    current_ = {time, &*packet};
-    detector_.Sniffer1_OnPacket(*packet);
+    current_ = {time, &packet};
+    detector_.Sniffer1_OnPacket(packet);
+    current_ = outer;
+}
+
+void DetectionPipeline::OnFrame(timeval time, std::string_view frame, const cPacket& context)
+{
+    const Current outer = current_;
+    current_ = {time, &context};
+    detector_.SnifferV1_OnPacket(frame);
     current_ = outer;
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <span>
+#include <string_view>
 
 // The capture-to-hand-off road of the program, without a window: every IPv4
 // datagram is decoded and examined by the raw-socket packet handler, and every
@@ -24,6 +25,12 @@ public:
     explicit DetectionPipeline(DetectionHandler onDetection);
 
     void OnDatagram(timeval time, std::span<const uint8_t> bytes);
+    // A datagram the raw-socket sniffer has decoded already.
+    void OnPacket(timeval time, const cPacket& packet);
+    // A whole link-layer frame from the capture-driver sniffer, examined as
+    // its text by the driver's packet handler; context names the addresses
+    // and ports reported with its URLs (a blank packet when unknown).
+    void OnFrame(timeval time, std::string_view frame, const cPacket& context);
 
 private:
     struct Current {

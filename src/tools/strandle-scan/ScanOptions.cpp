@@ -3,11 +3,26 @@
 bool ParseScanOptions(const std::vector<std::string>& arguments, ScanOptions& options, std::string& error)
 {
     bool onlyFiles = false;
-    for (const std::string& argument : arguments) {
+    bool interfaceGiven = false;
+    for (size_t index = 0; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
         if (onlyFiles || argument.empty() || argument[0] != '-' || argument == "-") {
             options.files.push_back(argument);
         } else if (argument == "--") {
             onlyFiles = true;
+        } else if (argument == "-i" || argument == "--interface") {
+            if (index + 1 == arguments.size() || arguments[index + 1].empty()) {
+                error = "option " + argument + " needs an interface name or address";
+                return false;
+            }
+            if (interfaceGiven) {
+                error = "only one interface can be captured on";
+                return false;
+            }
+            interfaceGiven = true;
+            options.interface = arguments[++index];
+        } else if (argument == "--driver") {
+            options.driver = true;
         } else if (argument == "--json") {
             options.json = true;
         } else if (argument == "-h" || argument == "--help") {
@@ -17,8 +32,18 @@ bool ParseScanOptions(const std::vector<std::string>& arguments, ScanOptions& op
             return false;
         }
     }
-    if (options.files.empty() && !options.help) {
-        error = "no capture file given";
+    if (options.help)
+        return true;
+    if (interfaceGiven && !options.files.empty()) {
+        error = "capture files and -i cannot be used together";
+        return false;
+    }
+    if (options.driver && !interfaceGiven) {
+        error = "--driver needs -i";
+        return false;
+    }
+    if (options.files.empty() && !interfaceGiven) {
+        error = "no capture file or interface given";
         return false;
     }
     return true;
@@ -27,6 +52,7 @@ bool ParseScanOptions(const std::vector<std::string>& arguments, ScanOptions& op
 std::string ScanUsage()
 {
     return "Usage: strandle-scan [--json] FILE...\n"
+           "       strandle-scan -i IFACE|ADDRESS [--driver] [--json]\n"
            "\n"
            "Reads pcap and pcapng capture files and prints every media URL that\n"
            "Strandle would offer to download, one per line, in the order seen.\n"
@@ -36,13 +62,30 @@ std::string ScanUsage()
            "raw IPv4 and BSD loopback. Frames that do not carry IPv4 are skipped.\n"
            "FILE may be - for standard input.\n"
            "\n"
+           "With -i it captures live instead, on the interface of that name or\n"
+           "the one that holds that IPv4 address, and prints URLs in the same way\n"
+           "until interrupted (Ctrl-C, SIGINT or SIGTERM). It then prints one line\n"
+           "on stderr: packets seen, URLs handed off and datagrams dropped by the\n"
+           "kernel. Capturing needs the CAP_NET_RAW capability: run as root, or\n"
+           "grant it with: setcap cap_net_raw+ep /path/to/strandle-scan\n"
+           "\n"
            "Options:\n"
+           "  -i IFACE|ADDRESS\n"
+           "              capture live on this interface, by name (lo, eth0) or by\n"
+           "              one of its IPv4 addresses\n"
+           "  --driver    capture whole frames through libpcap instead of the raw\n"
+           "              socket; packets seen then counts every frame, and the\n"
+           "              kernel drops are not known (shown as n/a)\n"
            "  --json      print one JSON object per URL instead: capture time (UTC),\n"
            "              source and destination address and port of the packet\n"
-           "              that carried it, and the URL\n"
+           "              that carried it, and the URL; live, the time the packet\n"
+           "              was received (with --driver the addresses and ports are\n"
+           "              read from Ethernet and loopback frames, and are empty\n"
+           "              and 0 for other link types)\n"
            "  -h, --help  show this text\n"
            "\n"
            "Exit status: 0 when every file was read to its end, 1 when a file was\n"
            "missing, unreadable or damaged (URLs found before the damage are still\n"
-           "printed), 2 for a usage error.\n";
+           "printed), 2 for a usage error or an unknown interface. Live: 0 when\n"
+           "interrupted, 1 when capture failed or the interface went away.\n";
 }

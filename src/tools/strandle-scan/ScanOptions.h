@@ -6,6 +6,11 @@
 // What the user asked strandle-scan to do.
 struct ScanOptions {
     std::vector<std::string> files;
+    // Live capture instead of files: an interface name or one of its IPv4
+    // addresses (empty when reading files).
+    std::string interface;
+    // Capture through the capture driver (libpcap) rather than the raw socket.
+    bool driver = false;
     bool json = false;
     bool help = false;
 };

@@ -1,7 +1,11 @@
 #include "CaptureFileScan.h"
 #include "DetectionPipeline.h"
+#include "LiveCapture.h"
 #include "ScanOptions.h"
 #include "UrlPrinter.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include <cstdio>
 
@@ -17,6 +21,18 @@ int main(int argc, char* argv[])
     if (options.help) {
         std::fputs(ScanUsage().c_str(), stdout);
         return 0;
+    }
+
+    if (!options.interface.empty()) {
+        // Live capture runs on the event loop: the sockets and the stop
+        // signals are watched by it.
+        QCoreApplication application(argc, argv);
+        // The capture classes trace their failures for the program's log;
+        // here every failure is already told in words on stderr.
+        QLoggingCategory::setFilterRules(QStringLiteral("strandle.*.debug=false"));
+        UrlPrinter printer(stdout, options.json);
+        LiveCapture capture(options, printer, stderr);
+        return capture.Run();
     }
 
     // Reading files needs no event loop: without an application object there
