@@ -5,6 +5,7 @@
 #include "platform/InterfaceList.h"
 #include "platform/KernelVersion.h"
 #include "support/Loopback.h"
+#include "support/ScriptedPacketSocket.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -21,7 +22,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <deque>
 #include <list>
 #include <new>
 
@@ -234,83 +234,9 @@ TEST(KernelVersion, MajorVersionOfRelease)
 // The Sniffer over a stand-in for the kernel: a Unix datagram socket pair
 // carries the "captured" datagrams; the other calls answer from a script.
 
-struct Script {
-    int openError = 0;
-    int bindError = 0;
-    std::deque<int> pendingErrors;
-    bool interfaceExists = true;
-    int opened = 0;
-    int closed = 0;
-    int peer = -1; // where the test writes datagrams for the latest socket
-    in_addr boundTo {};
-};
+using ScriptedPacketSocket::Script;
+using ScriptedPacketSocket::ScriptedOpener;
 
-class ScriptedSocket : public PacketSocket {
-public:
-    ScriptedSocket(int descriptor, int peer, std::shared_ptr<Script> script)
-        : PacketSocket(descriptor)
-        , peer_(peer)
-        , script_(std::move(script))
-    {
-        ++script_->opened;
-        script_->peer = peer;
-    }
-
-    ~ScriptedSocket() override { ::close(peer_); }
-
-    int raiseReceiveBuffer(int) override { return 0; }
-
-    int bindToAddress(in_addr address) override
-    {
-        script_->boundTo = address;
-        return script_->bindError;
-    }
-
-    int receiveAll() override { return 0; }
-
-    int pendingError() override
-    {
-        if (script_->pendingErrors.empty())
-            return 0;
-        const int error = script_->pendingErrors.front();
-        script_->pendingErrors.pop_front();
-        return error;
-    }
-
-    bool interfaceExists() const override { return script_->interfaceExists; }
-
-    int stopReceiving() override { return 0; }
-
-    int close() override
-    {
-        ++script_->closed;
-        return PacketSocket::close();
-    }
-
-    Statistics takeStatistics() override { return {0, 0}; }
-
-private:
-    int peer_;
-    std::shared_ptr<Script> script_;
-};
-
-cRawSocket::SocketOpener ScriptedOpener(std::shared_ptr<Script> script)
-{
-    return [script](int& error) -> std::unique_ptr<PacketSocket> {
-        if (script->openError != 0) {
-            error = script->openError;
-            return nullptr;
-        }
-        int ends[2] = {-1, -1};
-        if (socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends) != 0) {
-            error = errno;
-            return nullptr;
-        }
-        return std::make_unique<ScriptedSocket>(ends[0], ends[1], script);
-    };
-}
-
-// A TCP/IPv4 datagram from 10.0.0.1:1234 to 10.0.0.2:80 with the given payload.
 QByteArray TcpDatagram(const QByteArray& payload)
 {
     QByteArray bytes(40, '\0');

@@ -1,6 +1,4 @@
-// The endpoint's rules, over a stand-in for the kernel: a Unix datagram socket
-// pair carries the "captured" datagrams, and the calls a packet socket would
-// make (bind, filter, error notes, statistics) answer from a script.
+// The endpoint's rules, over a stand-in for the kernel (support/ScriptedPacketSocket).
 #include "capture/cRawSocket.h"
 
 #include <QCoreApplication>
@@ -14,106 +12,14 @@
 #include <arpa/inet.h>
 
 #include <cerrno>
-#include <deque>
+
+#include "support/ScriptedPacketSocket.h"
 
 namespace {
 
-struct Script {
-    int openError = 0;
-    int bindError = 0;
-    int receiveAllError = 0;
-    int stopError = 0;
-    std::deque<int> pendingErrors;
-    std::deque<int> receiveErrors; // answered before any queued datagram
-    bool interfaceExists = true;
-    std::deque<uint64_t> drops;
-    int opened = 0;
-    int open = 0; // sockets not yet destroyed
-    int closed = 0;
-    int peer = -1; // where the test writes datagrams for the latest socket
-    in_addr boundTo {};
-};
+using ScriptedPacketSocket::Script;
+using ScriptedPacketSocket::ScriptedOpener;
 
-class ScriptedSocket : public PacketSocket {
-public:
-    ScriptedSocket(int descriptor, int peer, std::shared_ptr<Script> script)
-        : PacketSocket(descriptor)
-        , peer_(peer)
-        , script_(std::move(script))
-    {
-        ++script_->opened;
-        ++script_->open;
-        script_->peer = peer;
-    }
-
-    ~ScriptedSocket() override
-    {
-        ::close(peer_);
-        --script_->open;
-    }
-
-    int raiseReceiveBuffer(int) override { return 0; }
-
-    int bindToAddress(in_addr address) override
-    {
-        script_->boundTo = address;
-        return script_->bindError;
-    }
-
-    int receiveAll() override { return script_->receiveAllError; }
-
-    Received receive(std::span<uint8_t> buffer) override
-    {
-        if (!script_->receiveErrors.empty())
-            return {-1, Next(script_->receiveErrors)};
-        return PacketSocket::receive(buffer);
-    }
-
-    int pendingError() override { return script_->pendingErrors.empty() ? 0 : Next(script_->pendingErrors); }
-
-    bool interfaceExists() const override { return script_->interfaceExists; }
-
-    int stopReceiving() override { return script_->stopError; }
-
-    int close() override
-    {
-        ++script_->closed;
-        return PacketSocket::close();
-    }
-
-    Statistics takeStatistics() override
-    {
-        return {script_->drops.empty() ? 0 : Next(script_->drops), 0};
-    }
-
-private:
-    template <typename T>
-    static T Next(std::deque<T>& queue)
-    {
-        const T value = queue.front();
-        queue.pop_front();
-        return value;
-    }
-
-    int peer_;
-    std::shared_ptr<Script> script_;
-};
-
-cRawSocket::SocketOpener ScriptedOpener(std::shared_ptr<Script> script)
-{
-    return [script](int& error) -> std::unique_ptr<PacketSocket> {
-        if (script->openError != 0) {
-            error = script->openError;
-            return nullptr;
-        }
-        int ends[2] = {-1, -1};
-        if (socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends) != 0) {
-            error = errno;
-            return nullptr;
-        }
-        return std::make_unique<ScriptedSocket>(ends[0], ends[1], script);
-    };
-}
 
 QByteArray Datagram(int length, char fill)
 {
