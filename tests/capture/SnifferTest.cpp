@@ -527,21 +527,6 @@ TEST_F(SnifferRules, ResolveMakesNoLookup)
 // ---------------------------------------------------------------------------
 // Live capture on loopback. Opening a packet socket needs CAP_NET_RAW.
 
-// A UDP datagram over loopback whose text no other traffic carries: once it
-// has been captured, everything sent before it has been captured too.
-std::string SendSentinel()
-{
-    static int serial = 0;
-    const std::string text = "strandle-sniffer-sentinel-" + std::to_string(getpid()) + '-' + std::to_string(++serial);
-    const Loopback::Descriptor receiver(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    const sockaddr_in any = Loopback::Address(0);
-    bind(receiver.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any);
-    const sockaddr_in target = Loopback::Address(Loopback::PortOf(receiver.get()));
-    const Loopback::Descriptor sender(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    sendto(sender.get(), text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof target);
-    return text;
-}
-
 std::vector<cPacket> Containing(const std::vector<cPacket>& packets, const std::string& text)
 {
     std::vector<cPacket> found;
@@ -565,17 +550,12 @@ TEST(SnifferLoopback, RealRequestArrivesOnceAndStopsWithSniffing)
     sniffer.setSniffing(true);
     ASSERT_TRUE(recorder.errors.empty()) << recorder.errors[0].code;
 
-    const Loopback::Descriptor server(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const sockaddr_in any = Loopback::Address(0);
-    ASSERT_EQ(bind(server.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any), 0);
-    ASSERT_EQ(listen(server.get(), 1), 0);
-    const Loopback::Descriptor client(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const sockaddr_in target = Loopback::Address(Loopback::PortOf(server.get()));
-    ASSERT_EQ(connect(client.get(), reinterpret_cast<const sockaddr*>(&target), sizeof target), 0);
+    const Loopback::Connection connection;
+    ASSERT_TRUE(connection.connected());
     const std::string request = "GET /clip.flv HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    ASSERT_EQ(send(client.get(), request.data(), request.size(), 0), ssize_t(request.size()));
+    ASSERT_TRUE(connection.send(request));
 
-    const std::string sentinel = SendSentinel();
+    const std::string sentinel = Loopback::SendSentinel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Containing(recorder.packets, sentinel).empty(); }, WaitMilliseconds))
         << "the sentinel was not captured";
     const std::vector<cPacket> requests = Containing(recorder.packets, request);
@@ -585,16 +565,16 @@ TEST(SnifferLoopback, RealRequestArrivesOnceAndStopsWithSniffing)
     EXPECT_EQ(packet.ProtocolNumber(), 6);
     EXPECT_EQ(packet.SourceAddress(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(packet.DestAddress(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(packet.SourcePort(), Loopback::PortOf(client.get()));
-    EXPECT_EQ(packet.DestPort(), Loopback::PortOf(server.get()));
+    EXPECT_EQ(packet.SourcePort(), Loopback::PortOf(connection.client()));
+    EXPECT_EQ(packet.DestPort(), Loopback::PortOf(connection.server()));
     EXPECT_EQ(packet.Size(), int32_t(packet.data().size()));
     EXPECT_TRUE(recorder.errors.empty());
 
     sniffer.setSniffing(false);
     const size_t capturedBeforeStop = recorder.packets.size();
     const std::string later = "GET /later.flv HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    ASSERT_EQ(send(client.get(), later.data(), later.size(), 0), ssize_t(later.size()));
-    SendSentinel();
+    ASSERT_TRUE(connection.send(later));
+    Loopback::SendSentinel();
     QTest::qWait(200); // bounded: gives a socket left open the chance to deliver
     EXPECT_EQ(recorder.packets.size(), capturedBeforeStop);
     EXPECT_TRUE(recorder.errors.empty());

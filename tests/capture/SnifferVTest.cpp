@@ -389,18 +389,8 @@ TEST(VBPcapAdapters, CaptureBeforeBeginPlacesNothing)
 // Sends text from a client to a server, both on 127.0.0.1; false when a step fails.
 bool SendOverLoopback(const std::string& text)
 {
-    const Loopback::Descriptor server(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address = Loopback::Address(0);
-    socklen_t length = sizeof address;
-    if (bind(server.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
-        || listen(server.get(), 1) != 0
-        || getsockname(server.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return false;
-    const Loopback::Descriptor client(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        return false;
-    const Loopback::Descriptor accepted(accept(server.get(), nullptr, nullptr));
-    return accepted.get() >= 0 && send(client.get(), text.data(), text.size(), 0) == ssize_t(text.size());
+    const Loopback::Connection connection;
+    return connection.connected() && connection.send(text);
 }
 
 TEST(SnifferVLoopback, CapturesARequestOnLo)

@@ -67,19 +67,9 @@ struct Capture {
     QSignalSpy closes;
 };
 
-// A UDP datagram over loopback whose text no other traffic carries.
 QByteArray SendSentinel()
 {
-    static int serial = 0;
-    const QByteArray text = "strandle-sentinel-" + QByteArray::number(getpid()) + '-' + QByteArray::number(++serial);
-    const Loopback::Descriptor receiver(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    const sockaddr_in any = Loopback::Address(0);
-    bind(receiver.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any);
-    const sockaddr_in target = Loopback::Address(Loopback::PortOf(receiver.get()));
-    const Loopback::Descriptor sender(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    sendto(sender.get(), text.constData(), size_t(text.size()), 0, reinterpret_cast<const sockaddr*>(&target),
-        sizeof target);
-    return text;
+    return QByteArray::fromStdString(Loopback::SendSentinel());
 }
 
 // The TCP source port of an IPv4 datagram, wherever its header ends.
@@ -97,14 +87,9 @@ TEST(cRawSocketLoopback, RequestArrivesOnceAsAnIpv4Datagram)
     endpoint.ConnectSock(QStringLiteral("127.0.0.1"), 7000);
     ASSERT_TRUE(endpoint.Connected()) << capture.firstError().toStdString();
 
-    const Loopback::Descriptor server(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const sockaddr_in any = Loopback::Address(0);
-    ASSERT_EQ(bind(server.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any), 0);
-    ASSERT_EQ(listen(server.get(), 1), 0);
-    const Loopback::Descriptor client(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const sockaddr_in target = Loopback::Address(Loopback::PortOf(server.get()));
-    ASSERT_EQ(connect(client.get(), reinterpret_cast<const sockaddr*>(&target), sizeof target), 0);
-    ASSERT_EQ(send(client.get(), Request.constData(), size_t(Request.size()), 0), Request.size());
+    const Loopback::Connection connection;
+    ASSERT_TRUE(connection.connected());
+    ASSERT_TRUE(connection.send(Request.toStdString()));
 
     ASSERT_TRUE(capture.waitFor(Request)) << "the request was not delivered";
     const QByteArray sentinel = SendSentinel();
@@ -112,7 +97,7 @@ TEST(cRawSocketLoopback, RequestArrivesOnceAsAnIpv4Datagram)
 
     std::vector<QByteArray> requests;
     for (const QByteArray& datagram : capture.containing(Request)) {
-        if (SourcePort(datagram) == Loopback::PortOf(client.get()))
+        if (SourcePort(datagram) == Loopback::PortOf(connection.client()))
             requests.push_back(datagram);
     }
     ASSERT_EQ(requests.size(), 1u) << "loopback shows each datagram leaving and arriving; one copy must reach us";
