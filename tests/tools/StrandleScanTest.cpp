@@ -324,39 +324,32 @@ Summary summaryOf(const QString& err)
 
 const QStringList mediaAndPage {QStringLiteral("/media/clip.flv"), QStringLiteral("/index.html")};
 
-TEST(StrandleScan, LiveRawSocketCaptureGivesTheMediaRequestOnly)
+// Both back-ends: the raw socket knows the kernel's drops, the driver does not.
+TEST(StrandleScan, LiveCaptureGivesTheMediaRequestOnly)
 {
     SKIP_UNLESS_ROOT();
     LoopbackHttpServer server;
     ASSERT_NE(server.port(), 0);
-    const LiveRun run = captureWhileFetching({}, server.port(), mediaAndPage);
-    ASSERT_TRUE(run.ready) << run.result.err.toStdString();
-    EXPECT_EQ(run.result.exitCode, 0) << run.result.err.toStdString();
-    EXPECT_EQ(run.result.out, QStringLiteral("http://127.0.0.1:%1/media/clip.flv\n").arg(server.port()));
-    const Summary summary = summaryOf(run.result.err);
-    ASSERT_TRUE(summary.found) << run.result.err.toStdString();
-    // Two connections of at least a handshake and a request each.
-    EXPECT_GE(summary.packets, 8u);
-    EXPECT_EQ(summary.urls, 1u);
-    bool numeric = false;
-    summary.drops.toULongLong(&numeric);
-    EXPECT_TRUE(numeric) << summary.drops.toStdString();
-}
-
-TEST(StrandleScan, LiveDriverCaptureGivesTheMediaRequestOnly)
-{
-    SKIP_UNLESS_ROOT();
-    LoopbackHttpServer server;
-    ASSERT_NE(server.port(), 0);
-    const LiveRun run = captureWhileFetching({QStringLiteral("--driver")}, server.port(), mediaAndPage);
-    ASSERT_TRUE(run.ready) << run.result.err.toStdString();
-    EXPECT_EQ(run.result.exitCode, 0) << run.result.err.toStdString();
-    EXPECT_EQ(run.result.out, QStringLiteral("http://127.0.0.1:%1/media/clip.flv\n").arg(server.port()));
-    const Summary summary = summaryOf(run.result.err);
-    ASSERT_TRUE(summary.found) << run.result.err.toStdString();
-    EXPECT_GE(summary.packets, 8u);
-    EXPECT_EQ(summary.urls, 1u);
-    EXPECT_EQ(summary.drops, QStringLiteral("n/a"));
+    for (const bool driver : {false, true}) {
+        SCOPED_TRACE(driver ? "--driver" : "raw socket");
+        const QStringList options = driver ? QStringList {QStringLiteral("--driver")} : QStringList {};
+        const LiveRun run = captureWhileFetching(options, server.port(), mediaAndPage);
+        ASSERT_TRUE(run.ready) << run.result.err.toStdString();
+        EXPECT_EQ(run.result.exitCode, 0) << run.result.err.toStdString();
+        EXPECT_EQ(run.result.out, QStringLiteral("http://127.0.0.1:%1/media/clip.flv\n").arg(server.port()));
+        const Summary summary = summaryOf(run.result.err);
+        ASSERT_TRUE(summary.found) << run.result.err.toStdString();
+        // Two connections of at least a handshake and a request each.
+        EXPECT_GE(summary.packets, 8u);
+        EXPECT_EQ(summary.urls, 1u);
+        if (driver) {
+            EXPECT_EQ(summary.drops, QStringLiteral("n/a"));
+        } else {
+            bool numeric = false;
+            summary.drops.toULongLong(&numeric);
+            EXPECT_TRUE(numeric) << summary.drops.toStdString();
+        }
+    }
 }
 
 TEST(StrandleScan, LiveJsonNamesTheRequestPacket)
