@@ -18,18 +18,21 @@ void DetectionPipeline::OnDatagram(timeval time, std::span<const uint8_t> bytes)
 
 void DetectionPipeline::OnPacket(timeval time, const cPacket& packet)
 {
-    // Examining a packet may let pending events run, and they may bring the
-    // next datagram: keep the outer one's context for its own hand-off.
-    const Current outer = current_;
-    current_ = {time, &packet};
-    detector_.Sniffer1_OnPacket(packet);
-    current_ = outer;
+    examineAs(time, packet, [&] { detector_.Sniffer1_OnPacket(packet); });
 }
 
 void DetectionPipeline::OnFrame(timeval time, std::string_view frame, const cPacket& context)
 {
+    examineAs(time, context, [&] { detector_.SnifferV1_OnPacket(frame); });
+}
+
+template <typename Examine>
+void DetectionPipeline::examineAs(timeval time, const cPacket& packet, Examine&& examine)
+{
+    // Examining a packet may let pending events run, and they may bring the
+    // next datagram: keep the outer one's context for its own hand-off.
     const Current outer = current_;
-    current_ = {time, &context};
-    detector_.SnifferV1_OnPacket(frame);
+    current_ = {time, &packet};
+    examine();
     current_ = outer;
 }

@@ -38,6 +38,10 @@ private:
         const cPacket* packet = nullptr;
     };
 
+    // Runs examine with time and packet as the context of any hand-off.
+    template <typename Examine>
+    void examineAs(timeval time, const cPacket& packet, Examine&& examine);
+
     DetectionHandler onDetection_;
     PacketDecoder decoder_;
     VideoDetector detector_;

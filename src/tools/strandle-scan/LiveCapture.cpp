@@ -302,12 +302,13 @@ int LiveCapture::RunDriver(const Target& target)
     // Live capture goes on through any quiet spell until interrupted.
     sniffer.setTimeOut(0);
 
-    const bool ethernet = HasEthernetFrames(target.name);
+    // The addresses of a frame are only printed with --json.
+    const bool framesGiveAddresses = options_.json && HasEthernetFrames(target.name);
     const PacketDecoder decoder;
     QObject::connect(&sniffer, &SnifferV::OnPacket, [&](const std::string& frame) {
         const timeval time = Now();
         cPacket context;
-        if (ethernet) {
+        if (framesGiveAddresses) {
             const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(frame.data()), frame.size());
             if (const auto datagram = LinkLayer::Ipv4Datagram(LinkLayer::Ethernet, bytes)) {
                 if (std::optional<cPacket> decoded = decoder.Decode(datagram->data(), int32_t(datagram->size())))
