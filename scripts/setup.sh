@@ -7,7 +7,7 @@ mode=${1:-build}
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libpcap-dev)
 case "$mode" in
     build) ;;
-    test) packages+=(libgtest-dev libgmock-dev googletest curl) ;;
+    test) packages+=(libgtest-dev libgmock-dev googletest curl libcap2-bin) ;;
     bench) packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev
                       tcpdump tshark httpry time) ;;
     *) echo "usage: $0 [build|test|bench]" >&2; exit 2 ;;

@@ -272,12 +272,14 @@ struct LiveRun {
 
 // Starts strandle-scan on lo, waits until it says it captures, fetches every
 // path from the server, interrupts it and collects what it wrote.
-LiveRun captureWhileFetching(const QStringList& options, int port, const QStringList& paths)
+// Runs strandle-scan -i lo (through launcher, a program and its arguments
+// that then run strandle-scan, when given) while the paths are fetched.
+LiveRun captureWhileFetching(const QStringList& options, int port, const QStringList& paths,
+                             const QStringList& launcher = {QStringLiteral(STRANDLE_BIN_DIR "/strandle-scan")})
 {
     LiveRun run;
     QProcess scanner;
-    scanner.start(QStringLiteral(STRANDLE_BIN_DIR "/strandle-scan"),
-                  QStringList {QStringLiteral("-i"), QStringLiteral("lo")} + options);
+    scanner.start(launcher.first(), launcher.mid(1) + QStringList {QStringLiteral("-i"), QStringLiteral("lo")} + options);
     scanner.closeWriteChannel();
     QByteArray err;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -431,13 +433,45 @@ TEST(StrandleScan, UnprivilegedCaptureExplainsTheCapability)
         const QString err = QString::fromUtf8(process.readAllStandardError());
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
-        const QString program = QFileInfo(QStringLiteral(STRANDLE_BIN_DIR "/strandle-scan")).canonicalFilePath();
+        // The raw socket is opened by the capture helper, libpcap's capture by the program itself.
+        const QString program = QFileInfo(options.isEmpty() ? QStringLiteral(STRANDLE_BIN_DIR "/strandle-capture-helper")
+                                                            : QStringLiteral(STRANDLE_BIN_DIR "/strandle-scan"))
+                                    .canonicalFilePath();
         EXPECT_TRUE(err.contains(QLatin1String("capturing needs the CAP_NET_RAW capability: run as root, or grant "
                                                "it with: setcap cap_net_raw+ep ")
                                  + program))
             << err.toStdString();
         EXPECT_FALSE(err.contains(QLatin1String("capturing on lo"))) << err.toStdString();
     }
+}
+
+// An unprivileged user captures once the small helper beside the program
+// holds the capability: the program itself never does.
+TEST(StrandleScan, UnprivilegedCaptureWorksThroughTheCapableHelper)
+{
+    SKIP_UNLESS_ROOT();
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    const QString setcap = QStandardPaths::findExecutable(QStringLiteral("setcap"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (setpriv.isEmpty() || setcap.isEmpty())
+        GTEST_SKIP() << "setpriv (util-linux) and setcap (libcap2-bin) are needed";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                             | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+    for (const char* name : {"strandle-scan", "strandle-capture-helper"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(STRANDLE_BIN_DIR "/") + QLatin1String(name), folder.filePath(QLatin1String(name))));
+    const QString helper = folder.filePath(QStringLiteral("strandle-capture-helper"));
+    if (QProcess::execute(setcap, {QStringLiteral("cap_net_raw+ep"), helper}) != 0)
+        GTEST_SKIP() << "this file system does not keep file capabilities";
+
+    LoopbackHttpServer server;
+    ASSERT_NE(server.port(), 0);
+    const QStringList launcher {setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                QStringLiteral("--clear-groups"), folder.filePath(QStringLiteral("strandle-scan"))};
+    const LiveRun run = captureWhileFetching({}, server.port(), mediaAndPage, launcher);
+    ASSERT_TRUE(run.ready) << run.result.err.toStdString();
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.err.toStdString();
+    EXPECT_EQ(run.result.out, QStringLiteral("http://127.0.0.1:%1/media/clip.flv\n").arg(server.port()));
 }
 
 } // namespace

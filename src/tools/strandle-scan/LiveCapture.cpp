@@ -4,13 +4,14 @@
 #include "capture/PacketDecoder.h"
 #include "capture/Sniffer.h"
 #include "capture/SnifferV.h"
+#include "platform/CaptureHelper.h"
 #include "platform/InterfaceList.h"
 #include "platform/LinkLayer.h"
-#include "platform/PacketSocket.h"
 #include "platform/VBPcap.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -18,11 +19,8 @@
 #include <fcntl.h>
 #include <net/if_arp.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
-
-#include <linux/if_packet.h>
 
 #include <cerrno>
 #include <cstring>
@@ -123,6 +121,11 @@ private:
     VBPcap pcap_;
 };
 
+QString HelperPath()
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(CaptureHelper::FileName);
+}
+
 timeval Now()
 {
     timeval now {};
@@ -200,6 +203,16 @@ bool LiveCapture::Resolve(Target& target)
     return false;
 }
 
+// The program that must hold the capture capability: the capture helper for
+// the raw socket when it is installed, else strandle-scan itself (libpcap
+// opens its capture in the process that uses it).
+QString LiveCapture::CapabilityHolder() const
+{
+    const QString helper = HelperPath();
+    return !options_.driver && QFileInfo(helper).isExecutable() ? helper
+                                                                : QCoreApplication::applicationFilePath();
+}
+
 void LiveCapture::Fail(const QString& reason, bool permission)
 {
     std::fprintf(messages_, "strandle-scan: capture on %s failed: %s\n", options_.interface.c_str(),
@@ -208,7 +221,7 @@ void LiveCapture::Fail(const QString& reason, bool permission)
         std::fprintf(messages_,
                      "strandle-scan: capturing needs the CAP_NET_RAW capability: run as root, or grant it "
                      "with: setcap cap_net_raw+ep %s\n",
-                     QCoreApplication::applicationFilePath().toLocal8Bit().constData());
+                     CapabilityHolder().toLocal8Bit().constData());
     }
     failed_ = true;
 }
@@ -232,7 +245,8 @@ void LiveCapture::PrintSummary(const std::string& drops)
 
 int LiveCapture::RunRawSocket(const Target& target)
 {
-    Sniffer sniffer;
+    const std::string helper = HelperPath().toStdString();
+    Sniffer sniffer([helper](int& error) { return CaptureHelper::OpenPacketSocket(helper, error); });
     bool capturing = false;
     QObject::connect(&sniffer, &Sniffer::OnError, [&](int32_t ErrNum, const QString& ErrDesc, QObject*) {
         // A read notification can find the queue already drained: no failure.

@@ -33,6 +33,7 @@ private:
     bool Resolve(Target& target);
     int RunRawSocket(const Target& target);
     int RunDriver(const Target& target);
+    QString CapabilityHolder() const;
     void Fail(const QString& reason, bool permission);
     void PrintReady(const Target& target);
     void PrintSummary(const std::string& drops);
