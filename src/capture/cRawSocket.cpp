@@ -1,6 +1,7 @@
 #include "capture/cRawSocket.h"
 
 #include "capture/APIWinsock.h"
+#include "platform/CaptureHelper.h"
 #include "platform/HostName.h"
 
 #include <QLoggingCategory>
@@ -44,7 +45,7 @@ bool IsAddress(const QString& text)
 } // namespace
 
 cRawSocket::cRawSocket(QObject* parent)
-    : cRawSocket(&PacketSocket::open, parent)
+    : cRawSocket(&CaptureHelper::OpenPacketSocket, parent)
 {
 }
 
@@ -208,7 +209,11 @@ void cRawSocket::ReadNotification()
         return;
     }
     // Reads until the queue is empty; a later failure is that end, not an error.
+    // Handlers let pending events run: while this drain goes on, the socket's
+    // own notification stays off, or each of them would start a drain nested
+    // in this one, one level per queued datagram, until the stack ran out.
     const QPointer<cRawSocket> alive(this);
+    notifier_->setEnabled(false);
     while (received.length >= MinimumDatagram) {
         buffer.truncate(received.length);
         emit OnDataArrival(buffer, static_cast<int32_t>(received.length));
@@ -218,6 +223,7 @@ void cRawSocket::ReadNotification()
         buffer = QByteArray(ReceiveSize, Qt::Uninitialized);
         received = receive();
     }
+    notifier_->setEnabled(true);
 }
 
 void cRawSocket::CollectDrops(PacketSocket& socket)

@@ -11,6 +11,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "support/ScriptedPacketSocket.h"
@@ -215,6 +216,32 @@ TEST_F(RawSocketRules, OneNotificationDeliversEveryQueuedDatagramInOrder)
 
     EXPECT_EQ(arrivals(), (std::vector<QByteArray> {a, b, c.left(4096)}));
     EXPECT_TRUE(errors().empty()) << "the empty queue at the end of a drain is not an error";
+}
+
+// The packet handler lets pending events run while the socket still holds
+// datagrams: that must not start another drain inside this one, or a steady
+// stream nests one drain per datagram until the stack runs out.
+TEST_F(RawSocketRules, HandlerThatLetsEventsRunDoesNotNestDrains)
+{
+    Connect();
+    constexpr int queued = 50;
+    for (int i = 0; i < queued; ++i)
+        Send(Datagram(40, char('A' + i % 26)));
+    int depth = 0;
+    int deepest = 0;
+    QObject::connect(&socket, &cRawSocket::OnDataArrival, [&] {
+        deepest = std::max(deepest, ++depth);
+        QCoreApplication::processEvents();
+        --depth;
+    });
+
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(deepest, 1);
+    ASSERT_EQ(arrivals().size(), size_t(queued));
+    for (int i = 0; i < queued; ++i)
+        EXPECT_EQ(arrivals()[size_t(i)][20], char('A' + i % 26)) << "datagram " << i << " out of order";
+    EXPECT_TRUE(errors().empty());
 }
 
 TEST_F(RawSocketRules, ShortDatagramIsDroppedAndEndsTheNotification)
