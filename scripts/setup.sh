@@ -9,7 +9,7 @@ case "$mode" in
     build) ;;
     test) packages+=(libgtest-dev libgmock-dev googletest curl libcap2-bin) ;;
     bench) packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev
-                      tcpdump tshark httpry time) ;;
+                      tcpdump tshark httpry time nginx wrk) ;;
     *) echo "usage: $0 [build|test|bench]" >&2; exit 2 ;;
 esac
 

@@ -1,6 +1,7 @@
 #include "capture/Sniffer.h"
 
 #include "capture/APIWinsock.h"
+#include "platform/CaptureHelper.h"
 #include "platform/InterfaceList.h"
 #include "platform/KernelVersion.h"
 
@@ -35,7 +36,7 @@ cInterface ToInterface(const InterfaceAddress& entry)
 } // namespace
 
 Sniffer::Sniffer(QObject* parent)
-    : Sniffer(&PacketSocket::open, parent)
+    : Sniffer(&CaptureHelper::OpenPacketSocket, parent)
 {
 }
 

@@ -1,5 +1,7 @@
 #include "platform/CaptureHelper.h"
 
+#include <QCoreApplication>
+
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -20,13 +22,20 @@ bool isPermissionError(int error)
     return error == EPERM || error == EACCES;
 }
 
+int socketType(CaptureHelper::Kind kind)
+{
+    return kind == CaptureHelper::Kind::Frames ? SOCK_RAW : SOCK_DGRAM;
+}
+
 // Starts the helper with our end of the channel as its descriptor 3; its pid, or -1.
-pid_t startHelper(const std::string& helperPath, int channel)
+pid_t startHelper(CaptureHelper::Kind kind, const std::string& helperPath, int channel)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, channel, helperChannel);
-    char* const arguments[] = {const_cast<char*>(helperPath.c_str()), nullptr};
+    char* const frames = const_cast<char*>(CaptureHelper::FramesArgument);
+    char* const arguments[] = {const_cast<char*>(helperPath.c_str()),
+                               kind == CaptureHelper::Kind::Frames ? frames : nullptr, nullptr};
     pid_t pid = -1;
     const int result = posix_spawn(&pid, helperPath.c_str(), &actions, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -64,7 +73,7 @@ int receiveDescriptor(int channel, int& error)
     return descriptor;
 }
 
-int openThroughHelper(const std::string& helperPath, int& error)
+int openThroughHelper(CaptureHelper::Kind kind, const std::string& helperPath, int& error)
 {
     error = EPERM;
     if (helperPath.empty() || access(helperPath.c_str(), X_OK) != 0)
@@ -74,7 +83,7 @@ int openThroughHelper(const std::string& helperPath, int& error)
         error = errno;
         return -1;
     }
-    const pid_t pid = startHelper(helperPath, ends[1]);
+    const pid_t pid = startHelper(kind, helperPath, ends[1]);
     close(ends[1]);
     int descriptor = -1;
     if (pid > 0) {
@@ -91,16 +100,27 @@ int openThroughHelper(const std::string& helperPath, int& error)
 
 namespace CaptureHelper {
 
-std::unique_ptr<PacketSocket> OpenPacketSocket(const std::string& helperPath, int& error)
+std::string HelperPath()
 {
-    std::unique_ptr<PacketSocket> socket = PacketSocket::open(error);
-    if (socket || !isPermissionError(error))
-        return socket;
-    const int descriptor = openThroughHelper(helperPath, error);
-    if (descriptor < 0)
-        return nullptr;
-    error = 0;
-    return PacketSocket::adopt(descriptor);
+    if (QCoreApplication::instance() == nullptr)
+        return {};
+    return (QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(FileName)).toStdString();
+}
+
+int OpenDescriptor(Kind kind, int& error)
+{
+    // Protocol 0: nothing is queued until a bind names a protocol.
+    const int descriptor = socket(AF_PACKET, socketType(kind) | SOCK_CLOEXEC, 0);
+    error = descriptor < 0 ? errno : 0;
+    if (descriptor >= 0 || !isPermissionError(error))
+        return descriptor;
+    return openThroughHelper(kind, HelperPath(), error);
+}
+
+std::unique_ptr<PacketSocket> OpenPacketSocket(int& error)
+{
+    const int descriptor = OpenDescriptor(Kind::Datagrams, error);
+    return descriptor < 0 ? nullptr : PacketSocket::adopt(descriptor);
 }
 
 } // namespace CaptureHelper

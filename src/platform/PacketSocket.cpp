@@ -65,19 +65,6 @@ int Bind(int descriptor, int interfaceIndex, uint16_t protocol)
 
 } // namespace
 
-std::unique_ptr<PacketSocket> PacketSocket::open(int& error)
-{
-    // Protocol 0: nothing is queued until receiveAll() binds with a protocol,
-    // so no frame of another interface slips in before the bind.
-    const int descriptor = socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (descriptor < 0) {
-        error = errno;
-        return nullptr;
-    }
-    error = 0;
-    return adopt(descriptor);
-}
-
 std::unique_ptr<PacketSocket> PacketSocket::adopt(int descriptor)
 {
     return std::unique_ptr<PacketSocket>(new PacketSocket(descriptor));

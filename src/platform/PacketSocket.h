@@ -24,14 +24,9 @@ public:
         int error;
     };
 
-    // Opens a socket that receives nothing until receiveAll(). Needs
-    // CAP_NET_RAW; without it error is EPERM and the result empty.
-    static std::unique_ptr<PacketSocket> open(int& error);
-
-    // Takes over a packet socket opened elsewhere, for instance by a small
-    // privileged program that passed it over a Unix socket. It should have
-    // been opened with protocol 0, so that it receives nothing before
-    // receiveAll() has put the IPv4 filter in place.
+    // Takes over a packet socket (AF_PACKET, SOCK_DGRAM) opened with protocol
+    // 0, so that it receives nothing before receiveAll() has put the IPv4
+    // filter in place. CaptureHelper opens them.
     static std::unique_ptr<PacketSocket> adopt(int descriptor);
 
     virtual ~PacketSocket();

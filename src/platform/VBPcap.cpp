@@ -1,8 +1,18 @@
 #include "platform/VBPcap.h"
 
+#include "platform/CaptureHelper.h"
+
 #include <pcap/pcap.h>
 
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <net/if_arp.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
@@ -56,46 +66,45 @@ bool VBPcap::vpBegin(int32_t Timeout)
     vpEnd();
     if (current_ == 0)
         return Fail("no network adapter is selected");
-    char message[PCAP_ERRBUF_SIZE] = {};
-    handle_ = pcap_create(adapters_[size_t(current_) - 1].c_str(), message);
-    if (handle_ == nullptr) {
-        error_ = message;
-        return false;
-    }
-    pcap_set_snaplen(handle_, FrameCapacity);
-    pcap_set_promisc(handle_, 0);
-    // Each frame is handed over as it arrives rather than in batches, so that
-    // a request is seen while the user still looks at the page.
-    pcap_set_immediate_mode(handle_, 1);
+    const std::string& name = adapters_[size_t(current_) - 1];
+    // "any" stands for every interface, which binding to index 0 gives.
+    const unsigned index = name == "any" ? 0 : if_nametoindex(name.c_str());
+    if (index == 0 && name != "any")
+        return Fail("the adapter " + name + " is not a network interface");
+    int error = 0;
+    descriptor_ = CaptureHelper::OpenDescriptor(CaptureHelper::Kind::Frames, error);
+    if (descriptor_ < 0)
+        return Fail(std::string("cannot open a capture socket: ") + std::strerror(error));
     if (bufferKiB_ > 0)
-        pcap_set_buffer_size(handle_, bufferKiB_ * 1024);
-    if (pcap_activate(handle_) < 0)
-        return Fail(pcap_geterr(handle_));
-    // Reads never block: an empty poll waits in poll() for at most Timeout ms.
-    if (pcap_setnonblock(handle_, 1, message) != 0)
-        return Fail(message);
+        SetReceiveBuffer(bufferKiB_ * 1024);
+    sockaddr_ll address {};
+    address.sll_family = AF_PACKET;
+    address.sll_protocol = htons(ETH_P_ALL);
+    address.sll_ifindex = int(index);
+    if (bind(descriptor_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return Fail(std::string("cannot capture on ") + name + ": " + std::strerror(errno));
     timeout_ = std::max(Timeout, 0);
     return true;
 }
 
 int32_t VBPcap::vpCapture(std::span<uint8_t> Buffer, VBPcapHeader& Header)
 {
-    if (handle_ == nullptr)
+    if (descriptor_ < 0)
         return 0;
     const int32_t first = TakeFrame(Buffer, Header);
     if (first > 0)
         return first;
-    // A failing handle tends to report itself readable at once; waiting
+    // A failing socket tends to report itself readable at once; waiting
     // without it keeps a persistent failure from spinning the caller.
-    Wait(first == 0 ? pcap_get_selectable_fd(handle_) : -1);
+    Wait(first == 0 ? descriptor_ : -1);
     return TakeFrame(Buffer, Header);
 }
 
 void VBPcap::vpEnd()
 {
-    if (handle_ != nullptr)
-        pcap_close(handle_);
-    handle_ = nullptr;
+    if (descriptor_ >= 0)
+        close(descriptor_);
+    descriptor_ = -1;
 }
 
 bool VBPcap::Fail(const std::string& reason)
@@ -107,18 +116,28 @@ bool VBPcap::Fail(const std::string& reason)
 
 int32_t VBPcap::TakeFrame(std::span<uint8_t> Buffer, VBPcapHeader& Header)
 {
-    pcap_pkthdr* header = nullptr;
-    const u_char* frame = nullptr;
-    const int result = pcap_next_ex(handle_, &header, &frame);
-    if (result != 1)
-        return result < 0 ? result : 0;
     // Position 0 stays unused so that positions 1 to n hold the frame.
     const size_t room = Buffer.empty() ? 0 : Buffer.size() - 1;
-    const size_t length = std::min<size_t>(header->caplen, room);
-    if (length > 0)
-        std::memcpy(Buffer.data() + 1, frame, length);
-    Header.CapturedBytes = int32_t(length);
-    return 1;
+    for (;;) {
+        sockaddr_ll from {};
+        socklen_t fromLength = sizeof from;
+        const ssize_t length = recvfrom(descriptor_, Buffer.data() + 1, room, MSG_DONTWAIT,
+                                        reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (length < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
+        // Loopback shows every frame twice, leaving and arriving: keep one.
+        if (from.sll_hatype == ARPHRD_LOOPBACK && from.sll_pkttype == PACKET_OUTGOING)
+            continue;
+        Header.CapturedBytes = int32_t(length);
+        return 1;
+    }
+}
+
+void VBPcap::SetReceiveBuffer(int bytes) const
+{
+    // Beyond the system's limit when privileged, up to it otherwise.
+    if (setsockopt(descriptor_, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
+        setsockopt(descriptor_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
 }
 
 void VBPcap::Wait(int descriptor) const

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-struct pcap;
-
-// The capture library over libpcap. Capture is never promiscuous: the machine's
-// own traffic is all that is wanted. Frames are cut after FrameCapacity bytes,
-// which always holds the request line and headers that detection looks for.
+// The capture library: libpcap lists the adapters, and a packet socket
+// (AF_PACKET, SOCK_RAW) bound to the chosen one captures its whole frames.
+// The socket is opened through CaptureHelper, so that the program itself
+// needs no privilege. Capture is never promiscuous: the machine's own traffic
+// is all that is wanted. Frames are cut after FrameCapacity bytes, which
+// always holds the request line and headers that detection looks for.
 class VBPcap : public VBPcapLibrary {
 public:
     // Parameter number of the kernel capture buffer size, in KiB.
@@ -39,11 +40,12 @@ private:
     bool Fail(const std::string& reason);
     int32_t TakeFrame(std::span<uint8_t> Buffer, VBPcapHeader& Header);
     void Wait(int descriptor) const;
+    void SetReceiveBuffer(int bytes) const;
 
     std::vector<std::string> adapters_;
     int16_t current_ = 0;
     int32_t bufferKiB_ = 0;
     int32_t timeout_ = 0;
-    pcap* handle_ = nullptr;
+    int descriptor_ = -1;
     std::string error_;
 };

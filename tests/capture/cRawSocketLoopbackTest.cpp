@@ -5,6 +5,7 @@
 // has been delivered.
 #include "capture/APIWinsock.h"
 #include "capture/cRawSocket.h"
+#include "platform/CaptureHelper.h"
 #include "platform/PacketSocket.h"
 #include "support/Loopback.h"
 
@@ -208,7 +209,7 @@ TEST(cRawSocketLoopback, OpeningWithoutCapabilityIsPermissionDenied)
         if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
             _exit(255);
         int error = 0;
-        const bool opened = PacketSocket::open(error) != nullptr;
+        const bool opened = CaptureHelper::OpenPacketSocket(error) != nullptr;
         _exit(opened ? 0 : error);
     }
     int status = 0;

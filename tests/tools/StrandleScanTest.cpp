@@ -433,10 +433,8 @@ TEST(StrandleScan, UnprivilegedCaptureExplainsTheCapability)
         const QString err = QString::fromUtf8(process.readAllStandardError());
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
-        // The raw socket is opened by the capture helper, libpcap's capture by the program itself.
-        const QString program = QFileInfo(options.isEmpty() ? QStringLiteral(STRANDLE_BIN_DIR "/strandle-capture-helper")
-                                                            : QStringLiteral(STRANDLE_BIN_DIR "/strandle-scan"))
-                                    .canonicalFilePath();
+        // Both back-ends have their capture socket opened by the helper beside the program.
+        const QString program = QFileInfo(QStringLiteral(STRANDLE_BIN_DIR "/strandle-capture-helper")).canonicalFilePath();
         EXPECT_TRUE(err.contains(QLatin1String("capturing needs the CAP_NET_RAW capability: run as root, or grant "
                                                "it with: setcap cap_net_raw+ep ")
                                  + program))
@@ -468,10 +466,14 @@ TEST(StrandleScan, UnprivilegedCaptureWorksThroughTheCapableHelper)
     ASSERT_NE(server.port(), 0);
     const QStringList launcher {setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                 QStringLiteral("--clear-groups"), folder.filePath(QStringLiteral("strandle-scan"))};
-    const LiveRun run = captureWhileFetching({}, server.port(), mediaAndPage, launcher);
-    ASSERT_TRUE(run.ready) << run.result.err.toStdString();
-    EXPECT_EQ(run.result.exitCode, 0) << run.result.err.toStdString();
-    EXPECT_EQ(run.result.out, QStringLiteral("http://127.0.0.1:%1/media/clip.flv\n").arg(server.port()));
+    for (const bool driver : {false, true}) {
+        SCOPED_TRACE(driver ? "--driver" : "raw socket");
+        const QStringList options = driver ? QStringList {QStringLiteral("--driver")} : QStringList {};
+        const LiveRun run = captureWhileFetching(options, server.port(), mediaAndPage, launcher);
+        ASSERT_TRUE(run.ready) << run.result.err.toStdString();
+        EXPECT_EQ(run.result.exitCode, 0) << run.result.err.toStdString();
+        EXPECT_EQ(run.result.out, QStringLiteral("http://127.0.0.1:%1/media/clip.flv\n").arg(server.port()));
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // strandle-capture-helper: the one program that needs CAP_NET_RAW. It opens a
-// packet socket that receives nothing yet (protocol 0), hands its descriptor
+// packet socket that receives nothing yet (protocol 0) -- one that gives
+// datagrams from the network header on, or with "--frames" whole link-layer
+// frames -- hands its descriptor
 // to the program that started it over the Unix socket on descriptor 3, and
 // exits. Binding, filtering and reading are left to that program, which runs
 // without any privilege. Nothing else is done here, so the capability lends
@@ -44,13 +46,14 @@ bool report(int error, int descriptor)
 
 } // namespace
 
-int main(int argc, char*[])
+int main(int argc, char* argv[])
 {
-    if (argc != 1 || !channelIsASocket()) {
+    const bool frames = argc == 2 && std::strcmp(argv[1], "--frames") == 0;
+    if ((argc != 1 && !frames) || !channelIsASocket()) {
         std::fputs("strandle-capture-helper is started by Strandle's programs, not by hand.\n", stderr);
         return 2;
     }
-    const int descriptor = socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int descriptor = socket(AF_PACKET, (frames ? SOCK_RAW : SOCK_DGRAM) | SOCK_CLOEXEC, 0);
     const int error = descriptor < 0 ? errno : 0;
     return report(error, descriptor) && descriptor >= 0 ? 0 : 1;
 }

@@ -121,11 +121,6 @@ private:
     VBPcap pcap_;
 };
 
-QString HelperPath()
-{
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(CaptureHelper::FileName);
-}
-
 timeval Now()
 {
     timeval now {};
@@ -203,14 +198,12 @@ bool LiveCapture::Resolve(Target& target)
     return false;
 }
 
-// The program that must hold the capture capability: the capture helper for
-// the raw socket when it is installed, else strandle-scan itself (libpcap
-// opens its capture in the process that uses it).
+// The program that must hold the capture capability: the capture helper when
+// it is installed, else strandle-scan itself.
 QString LiveCapture::CapabilityHolder() const
 {
-    const QString helper = HelperPath();
-    return !options_.driver && QFileInfo(helper).isExecutable() ? helper
-                                                                : QCoreApplication::applicationFilePath();
+    const QString helper = QString::fromStdString(CaptureHelper::HelperPath());
+    return QFileInfo(helper).isExecutable() ? helper : QCoreApplication::applicationFilePath();
 }
 
 void LiveCapture::Fail(const QString& reason, bool permission)
@@ -245,8 +238,7 @@ void LiveCapture::PrintSummary(const std::string& drops)
 
 int LiveCapture::RunRawSocket(const Target& target)
 {
-    const std::string helper = HelperPath().toStdString();
-    Sniffer sniffer([helper](int& error) { return CaptureHelper::OpenPacketSocket(helper, error); });
+    Sniffer sniffer;
     bool capturing = false;
     QObject::connect(&sniffer, &Sniffer::OnError, [&](int32_t ErrNum, const QString& ErrDesc, QObject*) {
         // A read notification can find the queue already drained: no failure.
