@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Runs every benchmark: the in-process timings of the per-packet work, then
-# the whole-process comparison with httpry, tshark and tcpdump.
+# Runs every benchmark: the in-process timings of the per-packet work, the
+# whole-process comparison with httpry, tshark and tcpdump, then live capture
+# on loopback under load (needs root or CAP_NET_RAW).
 #
 # Usage: bench/run-all.sh BUILD_DIR [WORKDIR]  (as `make bench` does)
 # The build is configured with -DSTRANDLE_BENCH=ON when it is not yet, and
-# only the programs the benchmarks run are built. Exit status: that of
-# scan-compare.sh (0 all goals met, 1 failure, 3 a goal missed).
+# only the programs the benchmarks run are built. Exit status: 0 all goals
+# met, 1 a benchmark failed, 3 a goal missed (the worse of scan-compare.sh
+# and live-capture.sh, failure first).
 set -euo pipefail
 
 if (($# < 1 || $# > 2)); then
@@ -22,10 +24,22 @@ fi
 if ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build_dir/CMakeCache.txt"; then
     echo "run-all: warning: $build_dir is not a Release build; its timings mean little" >&2
 fi
-cmake --build "$build_dir" --target strandle-scan bench-make-capture bench-kernels
+cmake --build "$build_dir" --target strandle-scan strandle-capture-helper bench-make-capture bench-kernels
 
 echo "== Per-packet work, in process (Google Benchmark) =="
 "$build_dir/bin/bench-kernels" --benchmark_min_time=0.5
 echo
 echo "== Whole process on a 1 GB capture =="
-exec "$repo/bench/scan-compare.sh" "$build_dir" "${2:-}"
+compare_status=0
+"$repo/bench/scan-compare.sh" "$build_dir" "${2:-}" || compare_status=$?
+echo
+echo "== Live capture on loopback under load =="
+live_status=0
+"$repo/bench/live-capture.sh" "$build_dir" "${2:-}" || live_status=$?
+for status in 1 3; do
+    if ((compare_status == status || live_status == status)); then
+        exit "$status"
+    fi
+done
+# Anything else (a usage error, say) is passed on as it came.
+exit $((compare_status ? compare_status : live_status))

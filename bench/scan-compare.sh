@@ -22,13 +22,12 @@ if (($# < 1 || $# > 2)); then
 fi
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$(cd "$1" && pwd)
-work_dir=${2:-${TMPDIR:-/tmp}/strandle-bench}
-mkdir -p "$work_dir"
-work_dir=$(cd "$work_dir" && pwd)
+work_dir=$(realpath -m "${2:-${TMPDIR:-/tmp}/strandle-bench}")
 # A gigabyte of capture must never end up in the repository.
 case "$work_dir/" in
 "$repo"/*) echo "scan-compare: WORKDIR must be outside $repo" >&2; exit 2 ;;
 esac
+mkdir -p "$work_dir"
 
 reps=${REPS:-7}
 tshark_reps=${TSHARK_REPS:-1}
