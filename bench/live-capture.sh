@@ -13,14 +13,17 @@
 #              repo); default ${TMPDIR:-/tmp}/strandle-bench
 # Environment: CONNECTIONS (wrk connection counts, one step each, default
 # "1 2 4 8 16 32"), STEP_SECONDS (wrk's -d, default 10), IDLE_SECONDS
-# (default 30).
+# (default 30), AS_NOBODY=1 (strandle-scan runs as the unprivileged user
+# 65534 and gets its capture socket from a copy of strandle-capture-helper
+# granted cap_net_raw, as an installed copy does; needs root, setpriv and
+# setcap).
 # Exit status: 0 both goals met, 1 failure, 3 a goal missed.
 set -euo pipefail
 # Decimal points, not commas, in the numbers that awk reads.
 export LC_ALL=C
 
 if (($# < 1 || $# > 2)); then
-    sed -n '9,17s/^# \{0,1\}//p' "$0" >&2
+    sed -n '9,21s/^# \{0,1\}//p' "$0" >&2
     exit 2
 fi
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,6 +43,17 @@ goal_idle_percent=1
 hz=$(getconf CLK_TCK)
 scan=$build_dir/bin/strandle-scan
 [[ -x $scan ]] || { echo "live-capture: $scan is missing; build it first" >&2; exit 1; }
+launcher=()
+if [[ ${AS_NOBODY:-0} == 1 ]]; then
+    # The copies live where user 65534 may run them; the helper alone gets the capability.
+    unprivileged=$work_dir/unprivileged
+    mkdir -p "$unprivileged"
+    chmod 755 "$work_dir" "$unprivileged"
+    cp "$scan" "$build_dir/bin/strandle-capture-helper" "$unprivileged/"
+    setcap cap_net_raw+ep "$unprivileged/strandle-capture-helper"
+    scan=$unprivileged/strandle-scan
+    launcher=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
 for tool in wrk nginx; do
     command -v "$tool" >/dev/null || { echo "live-capture: $tool is missing; run scripts/setup.sh bench" >&2; exit 1; }
 done
@@ -117,7 +131,7 @@ start_scan() {
     local name=$1
     shift
     rm -f "$work_dir/$name".{out,err}
-    "$scan" "$@" >"$work_dir/$name.out" 2>"$work_dir/$name.err" &
+    "${launcher[@]}" "$scan" "$@" >"$work_dir/$name.out" 2>"$work_dir/$name.err" &
     scan_pid=$!
     local try
     for ((try = 0; try < 100; try++)); do
