@@ -1,0 +1,120 @@
+#include "DownloaderIII.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+DownloaderIII::DownloaderIII(QObject* parent)
+    : QObject(parent)
+{
+    connect(&reader_, &UrlReader::UrlReadProgress, this, &DownloaderIII::onProgress);
+    connect(&reader_, &UrlReader::UrlReadComplete, this, &DownloaderIII::onComplete);
+}
+
+DownloaderIII::~DownloaderIII() = default;
+
+void DownloaderIII::BeginDownload(const QString& URL, const QString& Filename)
+{
+    uFileName_ = Filename;
+    Cancelled_ = false;
+    written_ = 0;
+    lastReported_ = 0;
+
+    // The read is started before the file is opened: an address that cannot
+    // be fetched leaves the file system alone. Nothing arrives before the
+    // event loop runs again.
+    QString error;
+    if (!reader_.BeginUrlRead(URL, Filename, UrlReader::AlwaysFromServer, &error)) {
+        emit DownloadError(uFileName_, error);
+        return;
+    }
+    fileExisted_ = QFile::exists(Filename);
+    // Opened without truncation: an existing file keeps its content until
+    // data is written over it.
+    auto file = std::make_unique<QFile>(Filename);
+    if (!file->open(QIODevice::ReadWrite)) {
+        reader_.CancelUrlRead(Filename);
+        emit DownloadError(uFileName_, file->errorString());
+        return;
+    }
+    file_ = std::move(file);
+}
+
+void DownloaderIII::onProgress(const UrlReadState& state)
+{
+    QCoreApplication::processEvents();
+    // A cancel may have run meanwhile: the transfer is over.
+    if (!file_)
+        return;
+    emit DownloadProgress(state.BytesRead, state.BytesMax, uFileName_);
+    if (!file_)
+        return;
+    if (!state.Value.isEmpty() && file_->write(state.Value) != state.Value.size()) {
+        const QString error = file_->errorString();
+        reader_.CancelUrlRead(uFileName_);
+        stopWithError(error);
+        return;
+    }
+    written_ += state.Value.size();
+    lastReported_ = state.BytesRead;
+}
+
+void DownloaderIII::onComplete(const UrlReadState& state)
+{
+    if (!file_)
+        return;
+    if (state.StatusCode != UrlReader::StatusFinished) {
+        stopWithError(state.Error);
+        return;
+    }
+    QString error;
+    if (!finishFile(error)) {
+        stopWithError(error);
+        return;
+    }
+    emit DownloadComplete(state.BytesMax, uFileName_);
+}
+
+bool DownloaderIII::CancelAllDownload()
+{
+    if (!file_) {
+        emit DownloadError(uFileName_, QStringLiteral("No download is running"));
+        return false;
+    }
+    Cancelled_ = true;
+    reader_.CancelUrlRead(uFileName_);
+    QString error;
+    if (!finishFile(error)) {
+        emit DownloadError(uFileName_, error);
+        return false;
+    }
+    emit DownloadCancelled(lastReported_, uFileName_);
+    return true;
+}
+
+// Makes the file hold exactly the bytes received and closes it. A file that
+// was there before and received nothing is left as it was.
+bool DownloaderIII::finishFile(QString& error)
+{
+    const std::unique_ptr<QFile> file = std::move(file_);
+    const bool untouched = fileExisted_ && written_ == 0;
+    if (!untouched && (!file->resize(written_) || !file->flush())) {
+        error = file->errorString();
+        return false;
+    }
+    file->close();
+    return true;
+}
+
+// Ends the transfer with DownloadError. The file keeps the part received, as
+// after a cancel; a file this transfer created and never wrote to is removed.
+void DownloaderIII::stopWithError(const QString& error)
+{
+    QString ignored;
+    if (written_ == 0 && !fileExisted_) {
+        file_->remove();
+        file_.reset();
+    } else {
+        finishFile(ignored);
+    }
+    emit DownloadError(uFileName_, error);
+}

@@ -1,0 +1,295 @@
+#include "UrlReader.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// The reply is read in steps of at most this much: large enough to keep up
+// with a fast server, small enough that memory stays flat.
+constexpr qint64 ReadBufferBytes = 1 << 20;
+
+bool IsFetchedScheme(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+QString SchemeRefusal(const QUrl& url)
+{
+    return QStringLiteral("Only http and https addresses are downloaded, not %1: addresses").arg(url.scheme());
+}
+
+} // namespace
+
+// One running read. Notifications of a read never overlap: what the reply
+// reports while a notification is being handled (a handler may let events
+// run) waits, and is delivered in order when that handler returns.
+struct UrlReader::Read {
+    QString name;
+    bool alwaysFromServer = false;
+    QNetworkReply* reply = nullptr;
+    QTimer stall;
+    QSet<QUrl> visited;
+    // Where the current answer redirects to (empty when it does not).
+    QUrl redirect;
+    qint64 received = 0;
+    qint64 announced = 0;
+    bool headersPending = false;
+    bool finishPending = false;
+    bool delivering = false;
+    // Set once the read has ended or was cancelled: it sends nothing more.
+    bool ended = false;
+    QString failure;
+};
+
+UrlReader::UrlReader(QObject* parent)
+    : QObject(parent)
+    , network_(new QNetworkAccessManager(this))
+{
+}
+
+UrlReader::~UrlReader()
+{
+    for (const auto& read : reads_) {
+        stop(*read->reply);
+        delete read->reply;
+    }
+}
+
+bool UrlReader::BeginUrlRead(const QString& target, const QString& readName, int asyncReadOptions, QString* error)
+{
+    const QUrl url(target);
+    if (!url.isValid() || url.scheme().isEmpty() || (IsFetchedScheme(url) && url.host().isEmpty())) {
+        if (error)
+            *error = QStringLiteral("Not a valid web address: %1").arg(target);
+        return false;
+    }
+    if (!IsFetchedScheme(url)) {
+        if (error)
+            *error = SchemeRefusal(url);
+        return false;
+    }
+
+    auto read = std::make_unique<Read>();
+    read->name = readName;
+    read->alwaysFromServer = asyncReadOptions & AlwaysFromServer;
+    read->visited.insert(url.adjusted(QUrl::RemoveFragment));
+    read->stall.setSingleShot(true);
+    read->stall.setInterval(stallLimitMs_);
+    connect(&read->stall, &QTimer::timeout, this, [this, stalled = read.get()] { onStalled(*stalled); });
+    request(*read, url);
+    reads_.push_back(std::move(read));
+    return true;
+}
+
+// Sends the GET of url for the read. Redirects are followed here rather than
+// by the network layer, which loses a redirect whose server closes the
+// connection after it.
+void UrlReader::request(Read& read, const QUrl& url)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // The file is saved byte for byte as the server has it: a compressed
+    // transfer would be unpacked and no longer match the announced size.
+    request.setRawHeader("Accept-Encoding", "identity");
+    if (read.alwaysFromServer)
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    read.redirect = QUrl();
+    read.reply = network_->get(request);
+    read.reply->setReadBufferSize(ReadBufferBytes);
+    QNetworkReply* reply = read.reply;
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { onMetaData(reply); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onData(reply); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
+    read.stall.start();
+}
+
+bool UrlReader::CancelUrlRead(const QString& readName)
+{
+    Read* read = find(readName);
+    if (!read)
+        return false;
+    read->ended = true;
+    read->stall.stop();
+    stop(*read->reply);
+    if (!read->delivering)
+        forget(*read);
+    return true;
+}
+
+UrlReader::Read* UrlReader::find(const QString& readName)
+{
+    for (const auto& read : reads_)
+        if (!read->ended && read->name == readName)
+            return read.get();
+    return nullptr;
+}
+
+UrlReader::Read* UrlReader::find(const QNetworkReply* reply)
+{
+    for (const auto& read : reads_)
+        if (read->reply == reply)
+            return read->ended ? nullptr : read.get();
+    return nullptr;
+}
+
+void UrlReader::onMetaData(QNetworkReply* reply)
+{
+    Read* read = find(reply);
+    if (!read)
+        return;
+    read->stall.start();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QUrl location = QUrl::fromEncoded(reply->rawHeader("Location"));
+    if (status >= 300 && status < 400 && !location.isEmpty()) {
+        read->redirect = reply->url().resolved(location);
+        return;
+    }
+    if (status >= 300) {
+        const QString phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        fail(*read, QStringLiteral("The server answered %1 %2").arg(status).arg(phrase).trimmed());
+        return;
+    }
+    bool known = false;
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    read->announced = known && length > 0 ? length : 0;
+    read->headersPending = true;
+    deliverPending(*read);
+}
+
+void UrlReader::followRedirect(Read& read)
+{
+    const QUrl next = read.redirect;
+    if (!IsFetchedScheme(next)) {
+        fail(read, QStringLiteral("Redirected to %1, but ").arg(next.toString()) + SchemeRefusal(next));
+        return;
+    }
+    const QUrl key = next.adjusted(QUrl::RemoveFragment);
+    if (read.visited.contains(key)) {
+        fail(read, QStringLiteral("Redirect loop: %1 was reached before").arg(next.toString()));
+        return;
+    }
+    if (read.visited.size() > MaxRedirects) {
+        fail(read, QStringLiteral("More than %1 redirects").arg(MaxRedirects));
+        return;
+    }
+    read.visited.insert(key);
+    read.reply->disconnect(this);
+    read.reply->deleteLater();
+    request(read, next);
+}
+
+void UrlReader::onData(QNetworkReply* reply)
+{
+    Read* read = find(reply);
+    if (!read)
+        return;
+    read->stall.start();
+    // The body of a redirect is not the file.
+    if (!read->redirect.isEmpty())
+        reply->skip(reply->bytesAvailable());
+    else
+        deliverPending(*read);
+}
+
+void UrlReader::onFinished(QNetworkReply* reply)
+{
+    Read* read = find(reply);
+    if (!read)
+        return;
+    if (!read->redirect.isEmpty() && reply->error() == QNetworkReply::NoError) {
+        followRedirect(*read);
+        return;
+    }
+    read->stall.stop();
+    if (reply->error() != QNetworkReply::NoError && read->failure.isEmpty())
+        read->failure = reply->error() == QNetworkReply::RemoteHostClosedError
+            ? QStringLiteral("The server closed the connection before the whole file arrived")
+            : reply->errorString();
+    read->finishPending = true;
+    deliverPending(*read);
+}
+
+void UrlReader::onStalled(Read& read)
+{
+    if (!read.ended)
+        fail(read, QStringLiteral("No data arrived for %1 seconds").arg(read.stall.interval() / 1000.0));
+}
+
+void UrlReader::fail(Read& read, const QString& reason)
+{
+    read.failure = reason;
+    read.finishPending = true;
+    read.stall.stop();
+    stop(*read.reply);
+    deliverPending(read);
+}
+
+// Sends what the reply has for this read, one notification at a time, unless
+// a notification of it is being handled already (that one sends the rest).
+void UrlReader::deliverPending(Read& read)
+{
+    if (read.delivering)
+        return;
+    read.delivering = true;
+    while (!read.ended) {
+        if (read.headersPending && read.failure.isEmpty()) {
+            read.headersPending = false;
+            emit UrlReadProgress(stateOf(read, StatusBeginData));
+        } else if (read.failure.isEmpty() && read.reply->bytesAvailable() > 0) {
+            UrlReadState state = stateOf(read, StatusData);
+            state.Value = read.reply->read(ReadBufferBytes);
+            read.received += state.Value.size();
+            state.BytesRead = read.received;
+            emit UrlReadProgress(state);
+        } else if (read.finishPending) {
+            complete(read);
+        } else {
+            break;
+        }
+    }
+    read.delivering = false;
+    if (read.ended)
+        forget(read);
+}
+
+void UrlReader::complete(Read& read)
+{
+    if (read.failure.isEmpty() && read.announced > 0 && read.received != read.announced)
+        read.failure = QStringLiteral("The server sent %1 of the %2 bytes it announced")
+                           .arg(read.received)
+                           .arg(read.announced);
+    read.ended = true;
+    UrlReadState state = stateOf(read, read.failure.isEmpty() ? StatusFinished : StatusFailed);
+    state.Error = read.failure;
+    emit UrlReadComplete(state);
+}
+
+void UrlReader::stop(QNetworkReply& reply)
+{
+    reply.disconnect(this);
+    if (!reply.isFinished())
+        reply.abort();
+}
+
+void UrlReader::forget(Read& read)
+{
+    read.reply->disconnect(this);
+    read.reply->deleteLater();
+    reads_.remove_if([&read](const std::unique_ptr<Read>& entry) { return entry.get() == &read; });
+}
+
+UrlReadState UrlReader::stateOf(const Read& read, int status) const
+{
+    UrlReadState state;
+    state.ReadName = read.name;
+    state.BytesRead = read.received;
+    state.BytesMax = read.announced;
+    state.StatusCode = status;
+    return state;
+}

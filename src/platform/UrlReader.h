@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <list>
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+class QUrl;
+
+// What a notification of a read tells. Unlike a read into memory, Value holds
+// only the bytes that arrived since the previous notification of the same
+// read: the components write them out as they come, so that memory does not
+// grow with the file.
+struct UrlReadState {
+    QString ReadName;
+    qint64 BytesRead = 0;
+    // The size the server announced, 0 when it announced none.
+    qint64 BytesMax = 0;
+    int StatusCode = 0;
+    QByteArray Value;
+    // Why the read failed, in words (StatusCode 0 only).
+    QString Error;
+};
+
+// The asynchronous read of an http or https URL, on the thread that owns it:
+// begin by name, progress and completion notifications carrying that name,
+// cancel by name.
+class UrlReader : public QObject {
+    Q_OBJECT
+
+public:
+    // Status codes of the notifications: 0 failed, 6 the whole body arrived,
+    // the others are stages on the way.
+    enum Status {
+        StatusFailed = 0,
+        StatusConnecting = 2,
+        StatusRedirecting = 3,
+        StatusBeginData = 4,
+        StatusData = 5,
+        StatusFinished = 6,
+    };
+    // AsyncReadOptions bit: always fetch from the server, never from a cache.
+    static constexpr int AlwaysFromServer = 16;
+    static constexpr int MaxRedirects = 10;
+    static constexpr int DefaultStallLimitMs = 60000;
+
+    explicit UrlReader(QObject* parent = nullptr);
+    ~UrlReader() override;
+
+    // Starts a GET of target and returns at once. False, with the reason in
+    // error, when the read cannot be started (not an http or https URL).
+    bool BeginUrlRead(const QString& target, const QString& readName, int asyncReadOptions, QString* error = nullptr);
+
+    // Stops the first running read of that name; it sends nothing more.
+    // False when no read of that name runs.
+    bool CancelUrlRead(const QString& readName);
+
+    // How long a read may go without receiving anything before it fails.
+    void SetStallLimit(int milliseconds) { stallLimitMs_ = milliseconds; }
+
+signals:
+    void UrlReadProgress(const UrlReadState& state);
+    void UrlReadComplete(const UrlReadState& state);
+
+private:
+    struct Read;
+
+    Read* find(const QString& readName);
+    Read* find(const QNetworkReply* reply);
+    void request(Read& read, const QUrl& url);
+    void onMetaData(QNetworkReply* reply);
+    void followRedirect(Read& read);
+    void onData(QNetworkReply* reply);
+    void onFinished(QNetworkReply* reply);
+    void onStalled(Read& read);
+    void fail(Read& read, const QString& reason);
+    void deliverPending(Read& read);
+    void complete(Read& read);
+    // Ends the reply's transfer quietly.
+    void stop(QNetworkReply& reply);
+    void forget(Read& read);
+    UrlReadState stateOf(const Read& read, int status) const;
+
+    QNetworkAccessManager* network_;
+    std::list<std::unique_ptr<Read>> reads_;
+    int stallLimitMs_ = DefaultStallLimitMs;
+};
