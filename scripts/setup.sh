@@ -7,9 +7,10 @@ mode=${1:-build}
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libpcap-dev)
 case "$mode" in
     build) ;;
-    test) packages+=(libgtest-dev libgmock-dev googletest curl libcap2-bin) ;;
+    test) packages+=(libgtest-dev libgmock-dev googletest curl libcap2-bin nginx ffmpeg
+                     xvfb xauth fonts-dejavu-core) ;;
     bench) packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev
-                      tcpdump tshark httpry time nginx wrk) ;;
+                      tcpdump tshark httpry time nginx wrk ffmpeg) ;;
     *) echo "usage: $0 [build|test|bench]" >&2; exit 2 ;;
 esac
 

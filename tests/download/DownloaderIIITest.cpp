@@ -1,0 +1,278 @@
+#include "download/DownloaderIII.h"
+#include "support/NginxServer.h"
+#include "support/ScriptedHttpServer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The events of one DownloaderIII, in order, as text, with their values.
+struct Events {
+    explicit Events(DownloaderIII& downloader)
+    {
+        QObject::connect(&downloader, &DownloaderIII::DownloadProgress, [this](qint64 cur, qint64 max, const QString& file) {
+            progress.append({cur, max});
+            files.append(file);
+        });
+        QObject::connect(&downloader, &DownloaderIII::DownloadComplete, [this](qint64 max, const QString& file) {
+            log.append(QStringLiteral("complete %1").arg(max));
+            files.append(file);
+        });
+        QObject::connect(&downloader, &DownloaderIII::DownloadCancelled, [this](qint64 cur, const QString& file) {
+            log.append(QStringLiteral("cancelled %1").arg(cur));
+            files.append(file);
+        });
+        QObject::connect(&downloader, &DownloaderIII::DownloadError, [this](const QString& file, const QString& error) {
+            log.append(QStringLiteral("error"));
+            errors.append(error);
+            files.append(file);
+        });
+    }
+
+    // Runs the event loop until an end event (or ten seconds).
+    void WaitForEnd()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (log.isEmpty() && clock.elapsed() < 10000)
+            QTest::qWait(5);
+    }
+
+    QList<std::pair<qint64, qint64>> progress;
+    QStringList log;
+    QStringList errors;
+    QStringList files;
+};
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class DownloaderIIITest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        nginx = std::make_unique<NginxServer>();
+        if (!nginx->Start())
+            FAIL() << nginx->error().toStdString();
+        small = nginx->AddFile(QStringLiteral("media/clip.flv"), 1'500'000, 1);
+        large = nginx->AddFile(QStringLiteral("media/large.mp4"), 64 << 20, 2);
+    }
+    static void TearDownTestSuite() { nginx.reset(); }
+
+    QString Target(const QString& name = QStringLiteral("clip.flv")) const { return folder.filePath(name); }
+
+    static inline std::unique_ptr<NginxServer> nginx;
+    static inline QByteArray small;
+    static inline QByteArray large;
+    QTemporaryDir folder;
+    ScriptedHttpServer scripted;
+};
+
+TEST_F(DownloaderIIITest, SavesTheWholeBodyAndReportsEveryStepUnderTheFileName)
+{
+    DownloaderIII downloader;
+    Events events(downloader);
+    downloader.BeginDownload(nginx->Url(QStringLiteral("/media/clip.flv")), Target());
+    events.WaitForEnd();
+    EXPECT_EQ(events.log, QStringList {QStringLiteral("complete 1500000")});
+    ASSERT_FALSE(events.progress.isEmpty());
+    EXPECT_EQ(events.progress.back(), std::make_pair(qint64(1'500'000), qint64(1'500'000)));
+    for (const auto& [cur, max] : events.progress)
+        EXPECT_EQ(max, 1'500'000);
+    EXPECT_EQ(events.files, QStringList(events.files.size(), Target()));
+    EXPECT_EQ(downloader.uFileName(), Target());
+    EXPECT_EQ(ReadFile(Target()), small);
+}
+
+TEST_F(DownloaderIIITest, FollowsARedirectToTheFile)
+{
+    DownloaderIII downloader;
+    Events events(downloader);
+    downloader.BeginDownload(nginx->Url(QStringLiteral("/go/clip")), Target());
+    events.WaitForEnd();
+    EXPECT_EQ(events.log, QStringList {QStringLiteral("complete 1500000")});
+    EXPECT_EQ(ReadFile(Target()), small);
+}
+
+TEST_F(DownloaderIIITest, CutsALongerExistingFileToTheNewBody)
+{
+    WriteFile(Target(), QByteArray(5'000'000, 'x'));
+    DownloaderIII downloader;
+    Events events(downloader);
+    downloader.BeginDownload(nginx->Url(QStringLiteral("/media/clip.flv")), Target());
+    events.WaitForEnd();
+    EXPECT_EQ(events.log, QStringList {QStringLiteral("complete 1500000")});
+    EXPECT_EQ(ReadFile(Target()), small);
+}
+
+TEST_F(DownloaderIIITest, ReportsProgressWithoutASizeWhenTheServerAnnouncesNone)
+{
+    const QByteArray body(300'000, 'b');
+    scripted.RouteBody(QStringLiteral("/unsized.flv"), body, false);
+    DownloaderIII downloader;
+    Events events(downloader);
+    downloader.BeginDownload(scripted.Url(QStringLiteral("/unsized.flv")), Target());
+    events.WaitForEnd();
+    EXPECT_EQ(events.log, QStringList {QStringLiteral("complete 0")});
+    ASSERT_FALSE(events.progress.isEmpty());
+    EXPECT_EQ(events.progress.back(), std::make_pair(qint64(300'000), qint64(0)));
+    EXPECT_EQ(ReadFile(Target()), body);
+}
+
+TEST_F(DownloaderIIITest, CancelKeepsThePartReceivedAndReportsItsLength)
+{
+    const QByteArray body(1'000'000, 'p');
+    scripted.Route(QStringLiteral("/slow.flv"), "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + body.left(300'000),
+                   ScriptedHttpServer::Then::Stall);
+    WriteFile(Target(), QByteArray(900'000, 'o'));
+    DownloaderIII downloader;
+    Events events(downloader);
+    downloader.BeginDownload(scripted.Url(QStringLiteral("/slow.flv")), Target());
+    QTRY_VERIFY_WITH_TIMEOUT(!events.progress.isEmpty() && events.progress.back().first == 300'000, 5000);
+
+    EXPECT_TRUE(downloader.CancelAllDownload());
+    EXPECT_TRUE(downloader.Cancelled());
+    EXPECT_EQ(events.log, QStringList {QStringLiteral("cancelled 300000")});
+    EXPECT_EQ(ReadFile(Target()), body.left(300'000));
+
+    // Nothing more arrives, and a second cancel finds nothing running.
+    QTest::qWait(200);
+    EXPECT_FALSE(downloader.CancelAllDownload());
+    EXPECT_EQ(events.log, (QStringList {QStringLiteral("cancelled 300000"), QStringLiteral("error")}));
+    EXPECT_EQ(ReadFile(Target()), body.left(300'000));
+}
+
+TEST_F(DownloaderIIITest, CancelFromAProgressHandlerLeavesAFileAsLongAsTheCountItReports)
+{
+    DownloaderIII downloader;
+    Events events(downloader);
+    QObject::connect(&downloader, &DownloaderIII::DownloadProgress, [&](qint64 cur, qint64, const QString&) {
+        if (cur >= 4 << 20)
+            downloader.CancelAllDownload();
+    });
+    downloader.BeginDownload(nginx->Url(QStringLiteral("/media/large.mp4")), Target());
+    events.WaitForEnd();
+    ASSERT_EQ(events.log.size(), 1);
+    ASSERT_TRUE(events.log.front().startsWith(QStringLiteral("cancelled "))) << events.log.front().toStdString();
+    const qint64 reported = events.log.front().mid(10).toLongLong();
+    EXPECT_GT(reported, 0);
+    EXPECT_LT(reported, large.size());
+    EXPECT_EQ(ReadFile(Target()), large.left(reported));
+}
+
+TEST_F(DownloaderIIITest, CancelBeforeAnyDataStopsAndLeavesAnExistingFileAlone)
+{
+    scripted.Route(QStringLiteral("/silent.flv"), QByteArray(), ScriptedHttpServer::Then::Stall);
+    WriteFile(Target(), "older content");
+    DownloaderIII downloader;
+    Events events(downloader);
+    downloader.BeginDownload(scripted.Url(QStringLiteral("/silent.flv")), Target());
+    QTest::qWait(100);
+    EXPECT_TRUE(downloader.CancelAllDownload());
+    EXPECT_EQ(events.log, QStringList {QStringLiteral("cancelled 0")});
+    EXPECT_EQ(ReadFile(Target()), "older content");
+}
+
+TEST_F(DownloaderIIITest, CancelWithNothingRunningIsAnError)
+{
+    DownloaderIII never;
+    Events neverEvents(never);
+    EXPECT_FALSE(never.CancelAllDownload());
+    EXPECT_EQ(neverEvents.log, QStringList {QStringLiteral("error")});
+
+    DownloaderIII finished;
+    Events finishedEvents(finished);
+    finished.BeginDownload(nginx->Url(QStringLiteral("/media/clip.flv")), Target());
+    finishedEvents.WaitForEnd();
+    EXPECT_FALSE(finished.CancelAllDownload());
+    EXPECT_EQ(finishedEvents.log, (QStringList {QStringLiteral("complete 1500000"), QStringLiteral("error")}));
+    EXPECT_EQ(ReadFile(Target()), small);
+}
+
+struct FailureCase {
+    const char* name;
+    const char* url;
+    const char* reason;
+};
+
+// A transfer that does not bring the whole file is an error, never a
+// completion; an address that is not fetched touches no file at all.
+TEST_F(DownloaderIIITest, FailuresAreErrorsWithAReason)
+{
+    scripted.Route(QStringLiteral("/cut.flv"), "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" + QByteArray(400, 'c'));
+    scripted.Route(QStringLiteral("/stall.flv"), "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + QByteArray(10, 's'),
+                   ScriptedHttpServer::Then::Stall);
+    scripted.Route(QStringLiteral("/broken.flv"), "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 5\r\n\r\nerror");
+    const FailureCase cases[] = {
+        {"404", "nginx:/media/none.flv", "404"},
+        {"500", "scripted:/broken.flv", "500"},
+        {"closed mid-body", "scripted:/cut.flv", "closed"},
+        {"stalled", "scripted:/stall.flv", "No data arrived"},
+        {"file:", "file:///etc/hostname", "not file:"},
+        {"ftp:", "ftp://127.0.0.1/clip.flv", "not ftp:"},
+    };
+    for (const FailureCase& failure : cases) {
+        SCOPED_TRACE(failure.name);
+        const QString target = Target(QString::fromLatin1(failure.name) + QStringLiteral(".flv"));
+        QString url = QString::fromLatin1(failure.url);
+        if (url.startsWith(QLatin1String("nginx:")))
+            url = nginx->Url(url.mid(6));
+        else if (url.startsWith(QLatin1String("scripted:")))
+            url = scripted.Url(url.mid(9));
+        DownloaderIII downloader;
+        downloader.Reader().SetStallLimit(300);
+        Events events(downloader);
+        downloader.BeginDownload(url, target);
+        events.WaitForEnd();
+        EXPECT_EQ(events.log, QStringList {QStringLiteral("error")});
+        ASSERT_EQ(events.errors.size(), 1);
+        EXPECT_TRUE(events.errors.front().contains(QLatin1String(failure.reason))) << events.errors.front().toStdString();
+        EXPECT_EQ(events.files.back(), target);
+    }
+    EXPECT_FALSE(QFile::exists(Target(QStringLiteral("404.flv"))));
+    EXPECT_FALSE(QFile::exists(Target(QStringLiteral("file:.flv"))));
+    EXPECT_FALSE(QFile::exists(Target(QStringLiteral("ftp:.flv"))));
+    EXPECT_EQ(ReadFile(Target(QStringLiteral("closed mid-body.flv"))), QByteArray(400, 'c'));
+}
+
+TEST_F(DownloaderIIITest, AFailedTransferLeavesAnExistingFileUntouched)
+{
+    WriteFile(Target(), "older content");
+    DownloaderIII downloader;
+    Events events(downloader);
+    downloader.BeginDownload(nginx->Url(QStringLiteral("/media/none.flv")), Target());
+    events.WaitForEnd();
+    EXPECT_EQ(events.log, QStringList {QStringLiteral("error")});
+    EXPECT_EQ(ReadFile(Target()), "older content");
+}
+
+TEST_F(DownloaderIIITest, AnUnwritableFileIsAnError)
+{
+    DownloaderIII downloader;
+    Events events(downloader);
+    const QString target = folder.filePath(QStringLiteral("no/such/folder/clip.flv"));
+    downloader.BeginDownload(nginx->Url(QStringLiteral("/media/clip.flv")), target);
+    EXPECT_EQ(events.log, QStringList {QStringLiteral("error")});
+    QTest::qWait(200);
+    EXPECT_EQ(events.log, QStringList {QStringLiteral("error")});
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+#include "download/Downloader.h"
+#include "support/NginxServer.h"
+#include "support/ScriptedHttpServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct Events {
+    explicit Events(Downloader& downloader)
+    {
+        QObject::connect(&downloader, &Downloader::DownloadProgress, [this](qint64 cur, qint64 max, const QString& file) {
+            log.append(QStringLiteral("progress %1/%2 %3").arg(cur).arg(max).arg(file));
+        });
+        QObject::connect(&downloader, &Downloader::DownloadError, [this](const QString& file) {
+            log.append(QStringLiteral("error %1").arg(file));
+        });
+        QObject::connect(&downloader, &Downloader::DownloadComplete, [this](qint64 max, const QString& file) {
+            log.append(QStringLiteral("complete %1 %2").arg(max).arg(file));
+        });
+        QObject::connect(&downloader, &Downloader::DownloadAllComplete, [this](const QStringList& failed) {
+            log.append(QStringLiteral("all complete"));
+            notDownloaded = failed;
+        });
+    }
+
+    void WaitFor(const QString& entry)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!log.contains(entry) && clock.elapsed() < 10000)
+            QTest::qWait(5);
+    }
+
+    QStringList log;
+    QStringList notDownloaded;
+};
+
+class DownloaderTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        nginx = std::make_unique<NginxServer>();
+        if (!nginx->Start())
+            FAIL() << nginx->error().toStdString();
+        body = nginx->AddFile(QStringLiteral("media/clip.flv"), 500'000, 3);
+    }
+    static void TearDownTestSuite() { nginx.reset(); }
+
+    static inline std::unique_ptr<NginxServer> nginx;
+    static inline QByteArray body;
+    QTemporaryDir folder;
+};
+
+TEST_F(DownloaderTest, TwoTransfersOneFailingEndInOneAllCompleteListingTheFailure)
+{
+    Downloader downloader;
+    Events events(downloader);
+    const QString good = folder.filePath(QStringLiteral("good.flv"));
+    const QString bad = folder.filePath(QStringLiteral("bad.flv"));
+    downloader.BeginDownload(nginx->Url(QStringLiteral("/media/clip.flv")), good, 0);
+    downloader.BeginDownload(nginx->Url(QStringLiteral("/media/none.flv")), bad, 0);
+    EXPECT_EQ(downloader.SaveFiles(), (QStringList {QString(), good, bad}));
+    EXPECT_EQ(downloader.States(), (QList<quint8> {0, 255, 255}));
+
+    events.WaitFor(QStringLiteral("all complete"));
+    QStringList ends = events.log.filter(QRegularExpression(QStringLiteral("^(complete|error|all)")));
+    ASSERT_EQ(ends.size(), 3) << events.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ends.back(), QStringLiteral("all complete"));
+    ends.removeLast();
+    ends.sort();
+    EXPECT_EQ(ends, (QStringList {QStringLiteral("complete 500000 ") + good, QStringLiteral("error ") + bad}));
+    EXPECT_EQ(events.notDownloaded, (QStringList {QString(), bad}));
+    EXPECT_EQ(downloader.SaveFiles(), QStringList {QString()});
+    EXPECT_EQ(downloader.States(), QList<quint8> {0});
+    QFile saved(good);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), body);
+    EXPECT_FALSE(QFile::exists(bad));
+}
+
+// The detected-file dialog's use: learn the size, cancel, and write nothing.
+TEST_F(DownloaderTest, SizeProbeLearnsTheSizeFirstAndCancellingWritesNothing)
+{
+    Downloader probe;
+    Events events(probe);
+    QObject::connect(&probe, &Downloader::DownloadProgress, [&probe] { probe.CancelAllDownload(); });
+    const QString temp = folder.filePath(QStringLiteral("temp"));
+    probe.BeginDownload(nginx->Url(QStringLiteral("/media/clip.flv")), temp, 0);
+    events.WaitFor(QStringLiteral("progress 0/500000 ") + temp);
+    QTest::qWait(200);
+    EXPECT_EQ(events.log, QStringList {QStringLiteral("progress 0/500000 ") + temp});
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(probe.SaveFiles(), QStringList {QString()});
+}
+
+TEST_F(DownloaderTest, WithoutAnnouncedSizeItRaisesNoProgressAndSavesARelativeNameInTheCurrentFolder)
+{
+    ScriptedHttpServer server;
+    server.RouteBody(QStringLiteral("/stream.flv"), "size unknown", false);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    Downloader downloader;
+    Events events(downloader);
+    downloader.BeginDownload(server.Url(QStringLiteral("/stream.flv")), QStringLiteral("temp"), 0);
+    events.WaitFor(QStringLiteral("all complete"));
+    QDir::setCurrent(before);
+    EXPECT_EQ(events.log, (QStringList {QStringLiteral("complete 0 temp"), QStringLiteral("all complete")}));
+    QFile saved(folder.filePath(QStringLiteral("temp")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "size unknown");
+}
+
+TEST_F(DownloaderTest, StartingAnUnfetchableAddressAddsNothingAndCancellingAnEmptyTableChangesNothing)
+{
+    Downloader downloader;
+    Events events(downloader);
+    downloader.BeginDownload(QStringLiteral("file:///etc/hostname"), folder.filePath(QStringLiteral("x")), 0);
+    EXPECT_EQ(downloader.SaveFiles(), QStringList {QString()});
+    EXPECT_TRUE(downloader.CancelAllDownload());
+    EXPECT_EQ(downloader.SaveFiles(), QStringList {QString()});
+    EXPECT_EQ(downloader.States(), QList<quint8> {0});
+    QTest::qWait(100);
+    EXPECT_TRUE(events.log.isEmpty());
+}
+
+} // namespace
