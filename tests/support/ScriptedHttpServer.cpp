@@ -32,6 +32,13 @@ QString ScriptedHttpServer::Url(const QString& path) const
     return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
 }
 
+void ScriptedHttpServer::CloseConnections(const QString& path)
+{
+    for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>())
+        if (socket->property("path").toString() == path)
+            socket->disconnectFromHost();
+}
+
 void ScriptedHttpServer::onConnection()
 {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
@@ -48,6 +55,7 @@ void ScriptedHttpServer::onConnection()
             socket->setProperty("received", received.mid(end + 4));
             requests_.append(head);
             const QString path = QString::fromLatin1(head.split(' ').value(1));
+            socket->setProperty("path", path);
             const Answer answer = answers_.value(path, Answer {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"});
             socket->write(answer.bytes);
             if (answer.then == Then::Close)

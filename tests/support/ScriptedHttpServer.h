@@ -30,6 +30,8 @@ public:
     void RouteRedirect(const QString& path, const QString& location);
 
     QString Url(const QString& path) const;
+    // Closes the open connections that asked for path.
+    void CloseConnections(const QString& path);
     // The request heads received so far, in order.
     const QList<QByteArray>& Requests() const { return requests_; }
 

@@ -145,15 +145,18 @@ constexpr int64_t DriverStopGraceMs = 1000;
 
 } // namespace
 
-LiveCapture::LiveCapture(const ScanOptions& options, UrlPrinter& printer, FILE* messages)
+LiveCapture::LiveCapture(const ScanOptions& options, UrlPrinter& printer, FILE* messages, UrlHandler onUrl)
     : options_(options)
     , printer_(printer)
     , messages_(messages)
+    , onUrl_(std::move(onUrl))
     , pipeline_([this](const DetectionPipeline::Detection& detection) {
         ++handOffs_;
         printer_.Print(detection);
         // Someone reads these as they come, often through a pipe.
         std::fflush(stdout);
+        if (onUrl_)
+            onUrl_(detection.url);
     })
 {
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 // strandle-scan -i: captures on one interface, with the raw-socket sniffer or
@@ -16,7 +17,10 @@
 // on the message stream. Needs a QCoreApplication.
 class LiveCapture {
 public:
-    LiveCapture(const ScanOptions& options, UrlPrinter& printer, FILE* messages);
+    using UrlHandler = std::function<void(const QString& url)>;
+
+    // onUrl, when given, also receives every URL handed off.
+    LiveCapture(const ScanOptions& options, UrlPrinter& printer, FILE* messages, UrlHandler onUrl = {});
 
     // Captures until interrupted; the exit status: 0 after an interrupt, 1 when
     // capture failed, 2 when the interface is unknown.
@@ -41,6 +45,7 @@ private:
     const ScanOptions& options_;
     UrlPrinter& printer_;
     FILE* messages_;
+    UrlHandler onUrl_;
     DetectionPipeline pipeline_;
     uint64_t packets_ = 0;
     uint64_t handOffs_ = 0;

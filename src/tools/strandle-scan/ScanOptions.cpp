@@ -21,6 +21,12 @@ bool ParseScanOptions(const std::vector<std::string>& arguments, ScanOptions& op
             }
             interfaceGiven = true;
             options.interface = arguments[++index];
+        } else if (argument == "--download") {
+            if (index + 1 == arguments.size() || arguments[index + 1].empty()) {
+                error = "option --download needs a folder";
+                return false;
+            }
+            options.downloadFolder = arguments[++index];
         } else if (argument == "--driver") {
             options.driver = true;
         } else if (argument == "--json") {
@@ -51,8 +57,8 @@ bool ParseScanOptions(const std::vector<std::string>& arguments, ScanOptions& op
 
 std::string ScanUsage()
 {
-    return "Usage: strandle-scan [--json] FILE...\n"
-           "       strandle-scan -i IFACE|ADDRESS [--driver] [--json]\n"
+    return "Usage: strandle-scan [--json] [--download DIR] FILE...\n"
+           "       strandle-scan -i IFACE|ADDRESS [--driver] [--json] [--download DIR]\n"
            "\n"
            "Reads pcap and pcapng capture files and prints every media URL that\n"
            "Strandle would offer to download, one per line, in the order seen.\n"
@@ -83,10 +89,22 @@ std::string ScanUsage()
            "              was received (with --driver the addresses and ports are\n"
            "              read from Ethernet and loopback frames, and are empty\n"
            "              and 0 for other link types)\n"
+           "  --download DIR\n"
+           "              also save the files that Strandle would offer into DIR\n"
+           "              (created when missing): each URL's size is asked first,\n"
+           "              files under 200 KiB or of the size offered last are\n"
+           "              skipped, at most five are saved at once and the rest\n"
+           "              wait in order. Names are proposed as the program does;\n"
+           "              an existing file gets a numbered name instead. One line\n"
+           "              per file saved, failed or skipped goes to stderr. With\n"
+           "              files it ends when the last transfer ends; live, an\n"
+           "              interrupt cancels the running transfers (the parts\n"
+           "              received stay)\n"
            "  -h, --help  show this text\n"
            "\n"
            "Exit status: 0 when every file was read to its end, 1 when a file was\n"
            "missing, unreadable or damaged (URLs found before the damage are still\n"
            "printed), 2 for a usage error or an unknown interface. Live: 0 when\n"
-           "interrupted, 1 when capture failed or the interface went away.\n";
+           "interrupted, 1 when capture failed or the interface went away.\n"
+           "With --download, 1 also when a transfer failed or was cancelled.\n";
 }

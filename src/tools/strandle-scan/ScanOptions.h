@@ -12,6 +12,8 @@ struct ScanOptions {
     // Capture through the capture driver (libpcap) rather than the raw socket.
     bool driver = false;
     bool json = false;
+    // Save every offered file into this folder (empty: only print URLs).
+    std::string downloadFolder;
     bool help = false;
 };
 

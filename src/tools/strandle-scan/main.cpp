@@ -1,6 +1,7 @@
 #include "CaptureFileScan.h"
 #include "DetectionPipeline.h"
 #include "LiveCapture.h"
+#include "ScanDownloads.h"
 #include "ScanOptions.h"
 #include "UrlPrinter.h"
 
@@ -8,6 +9,81 @@
 #include <QLoggingCategory>
 
 #include <cstdio>
+#include <memory>
+
+namespace {
+
+// Live capture runs on the event loop: the sockets, the stop signals and
+// the transfers are watched by it.
+int CaptureLive(const ScanOptions& options)
+{
+    // The capture classes trace their failures for the program's log;
+    // here every failure is already told in words on stderr.
+    QLoggingCategory::setFilterRules(QStringLiteral("strandle.*.debug=false"));
+    std::unique_ptr<ScanDownloads> downloads;
+    if (!options.downloadFolder.empty()) {
+        downloads = std::make_unique<ScanDownloads>(QString::fromStdString(options.downloadFolder), stderr);
+        if (!downloads->Prepare())
+            return 1;
+    }
+    UrlPrinter printer(stdout, options.json);
+    LiveCapture capture(options, printer, stderr, [&](const QString& url) {
+        if (downloads)
+            downloads->Offer(url);
+    });
+    const int status = capture.Run();
+    if (!downloads)
+        return status;
+    downloads->StopAll();
+    return status != 0 ? status : downloads->AllSucceeded() ? 0 : 1;
+}
+
+// Reads the files, then lets the transfers of the files offered run to
+// their end.
+int ScanAndDownload(const ScanOptions& options)
+{
+    ScanDownloads downloads(QString::fromStdString(options.downloadFolder), stderr);
+    if (!downloads.Prepare())
+        return 1;
+    UrlPrinter printer(stdout, options.json);
+    DetectionPipeline pipeline([&](const DetectionPipeline::Detection& detection) {
+        printer.Print(detection);
+        std::fflush(stdout);
+        downloads.Offer(detection.url);
+    });
+    CaptureFileScan scan(pipeline, stderr);
+    bool allRead = true;
+    for (const std::string& file : options.files)
+        allRead = scan.Scan(file) && allRead;
+
+    bool finished = false;
+    QObject::connect(&downloads, &ScanDownloads::Finished, [&finished] {
+        finished = true;
+        QCoreApplication::quit();
+    });
+    downloads.InputEnded();
+    if (!finished)
+        QCoreApplication::exec();
+    return allRead && downloads.AllSucceeded() ? 0 : 1;
+}
+
+// Reading files needs no event loop: without an application object there
+// are no pending events for the detector to let run, and it does not wait
+// on the event dispatcher once per candidate URL.
+int Scan(const ScanOptions& options)
+{
+    UrlPrinter printer(stdout, options.json);
+    DetectionPipeline pipeline([&](const DetectionPipeline::Detection& detection) {
+        printer.Print(detection);
+    });
+    CaptureFileScan scan(pipeline, stderr);
+    bool allRead = true;
+    for (const std::string& file : options.files)
+        allRead = scan.Scan(file) && allRead;
+    return allRead ? 0 : 1;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -22,29 +98,13 @@ int main(int argc, char* argv[])
         std::fputs(ScanUsage().c_str(), stdout);
         return 0;
     }
-
     if (!options.interface.empty()) {
-        // Live capture runs on the event loop: the sockets and the stop
-        // signals are watched by it.
         QCoreApplication application(argc, argv);
-        // The capture classes trace their failures for the program's log;
-        // here every failure is already told in words on stderr.
-        QLoggingCategory::setFilterRules(QStringLiteral("strandle.*.debug=false"));
-        UrlPrinter printer(stdout, options.json);
-        LiveCapture capture(options, printer, stderr);
-        return capture.Run();
+        return CaptureLive(options);
     }
-
-    // Reading files needs no event loop: without an application object there
-    // are no pending events for the detector to let run, and it does not
-    // wait on the event dispatcher once per candidate URL.
-    UrlPrinter printer(stdout, options.json);
-    DetectionPipeline pipeline([&](const DetectionPipeline::Detection& detection) {
-        printer.Print(detection);
-    });
-    CaptureFileScan scan(pipeline, stderr);
-    bool allRead = true;
-    for (const std::string& file : options.files)
-        allRead = scan.Scan(file) && allRead;
-    return allRead ? 0 : 1;
+    if (!options.downloadFolder.empty()) {
+        QCoreApplication application(argc, argv);
+        return ScanAndDownload(options);
+    }
+    return Scan(options);
 }

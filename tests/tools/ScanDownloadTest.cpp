@@ -1,0 +1,139 @@
+// strandle-scan --download, run as a user runs it: a capture of requests for
+// files on a private nginx, and the folder the files are saved into.
+#include "platform/LinkLayer.h"
+#include "support/Frames.h"
+#include "support/NginxServer.h"
+#include "support/PcapWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct ScanRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ScanRun ScanAndDownload(const QString& capture, const QString& folder)
+{
+    QProcess process;
+    process.start(QStringLiteral(STRANDLE_BIN_DIR "/strandle-scan"), {capture, QStringLiteral("--download"), folder});
+    EXPECT_TRUE(process.waitForFinished(60000)) << "strandle-scan did not finish";
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+class ScanDownloadTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        nginx = std::make_unique<NginxServer>();
+        if (!nginx->Start())
+            FAIL() << nginx->error().toStdString();
+        clip = nginx->AddFile(QStringLiteral("media/clip.flv"), 1'500'000, 1);
+        longName = nginx->AddFile(QStringLiteral("media/a_very_long_file_name_2.mp4"), 1'600'000, 2);
+        nginx->AddFile(QStringLiteral("media/small.flv"), 204'799, 3);
+        nginx->AddFile(QStringLiteral("media/song.mp3"), 204'800, 4);
+        nginx->AddFile(QStringLiteral("media/twin-a.mp4"), 700'000, 5);
+        nginx->AddFile(QStringLiteral("media/twin-b.mp4"), 700'000, 6);
+    }
+    static void TearDownTestSuite() { nginx.reset(); }
+
+    // A capture of one GET per path, from the browser to nginx.
+    QString Capture(const QStringList& paths)
+    {
+        const QString file = folder.filePath(QStringLiteral("requests.pcap"));
+        PcapWriter pcap(file.toStdString(), LinkLayer::Ethernet);
+        const uint16_t port = uint16_t(nginx->Url(QString()).section(QLatin1Char(':'), -1).toUInt());
+        uint16_t clientPort = 40000;
+        for (const QString& path : paths) {
+            const std::string request = "GET " + path.toStdString() + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
+                + "\r\nUser-Agent: Mozilla/5.0\r\nAccept: */*\r\nConnection: keep-alive\r\n\r\n";
+            pcap.add(1700000000, clientPort, Frames::EthernetTcp("127.0.0.1", "127.0.0.1", clientPort, port, request));
+            ++clientPort;
+        }
+        EXPECT_TRUE(pcap.close());
+        return file;
+    }
+
+    QString Saved(const QString& name) const { return folder.filePath(QStringLiteral("saved/") + name); }
+
+    static inline std::unique_ptr<NginxServer> nginx;
+    static inline QByteArray clip;
+    static inline QByteArray longName;
+    QTemporaryDir folder;
+};
+
+TEST_F(ScanDownloadTest, SavesTheOfferedFilesUnderTheProposedNamesAndSkipsTheOthers)
+{
+    const QString capture = Capture({QStringLiteral("/media/clip.flv"), QStringLiteral("/media/a_very_long_file_name_2.mp4"),
+                                     QStringLiteral("/media/small.flv"), QStringLiteral("/media/song.mp3"),
+                                     QStringLiteral("/media/none.flv"), QStringLiteral("/media/clip.flv?start=0")});
+    const ScanRun run = ScanAndDownload(capture, folder.filePath(QStringLiteral("saved")));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.count(QLatin1Char('\n')), 6) << "every URL is still printed";
+
+    EXPECT_EQ(ReadFile(Saved(QStringLiteral("clip.flv"))), clip);
+    // The stem of the last 15 characters of the name.
+    EXPECT_EQ(ReadFile(Saved(QStringLiteral("file_name_2.mp4"))), longName);
+    EXPECT_EQ(QFileInfo(Saved(QStringLiteral("song.mp3"))).size(), 204'800) << "204800 bytes are offered";
+    // A URL without a media file name is named after the time of day.
+    const QStringList timeNamed = QDir(Saved(QString())).entryList({QStringLiteral("??????.flv")});
+    ASSERT_EQ(timeNamed.size(), 1) << QDir(Saved(QString())).entryList().join(' ').toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{6}\\.flv$")).match(timeNamed.front()).hasMatch());
+    EXPECT_EQ(ReadFile(Saved(timeNamed.front())), clip);
+    EXPECT_EQ(QDir(Saved(QString())).entryList(QDir::Files).size(), 4);
+
+    EXPECT_EQ(run.err.count(QStringLiteral("strandle-scan: saved ")), 4) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("small.flv: smaller than 200 KiB (204799 bytes)"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("none.flv: the size probe failed"))) << run.err.toStdString();
+}
+
+TEST_F(ScanDownloadTest, NeverOverwritesAFileAndSkipsTheSizeOfferedLast)
+{
+    QDir().mkpath(Saved(QString()));
+    QFile existing(Saved(QStringLiteral("clip.flv")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("keep me");
+    existing.close();
+
+    const QString capture = Capture({QStringLiteral("/media/clip.flv"), QStringLiteral("/media/twin-a.mp4"),
+                                     QStringLiteral("/media/twin-b.mp4")});
+    const ScanRun run = ScanAndDownload(capture, Saved(QString()));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(ReadFile(Saved(QStringLiteral("clip.flv"))), "keep me");
+    EXPECT_EQ(ReadFile(Saved(QStringLiteral("clip (1).flv"))), clip);
+    // Whichever twin answers first is offered; the other has its size.
+    const bool a = QFile::exists(Saved(QStringLiteral("twin-a.mp4")));
+    const bool b = QFile::exists(Saved(QStringLiteral("twin-b.mp4")));
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(run.err.contains(QStringLiteral(": the same size as the file offered last (700000 bytes)"))) << run.err.toStdString();
+}
+
+TEST_F(ScanDownloadTest, AFolderThatCannotBeMadeIsAnError)
+{
+    QFile blocker(folder.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const ScanRun run = ScanAndDownload(Capture({QStringLiteral("/media/clip.flv")}), folder.filePath(QStringLiteral("file/sub")));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("cannot save into"))) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty());
+}
+
+} // namespace

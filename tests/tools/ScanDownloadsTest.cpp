@@ -1,0 +1,97 @@
+// The transfer queue of strandle-scan --download, against a server that
+// never finishes, so that what runs and what waits can be seen.
+#include "ScanDownloads.h"
+#include "support/ScriptedHttpServer.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+QStringList RequestedPaths(const ScriptedHttpServer& server)
+{
+    QStringList paths;
+    for (const QByteArray& request : server.Requests())
+        paths.append(QString::fromLatin1(request.split(' ').value(1)));
+    return paths;
+}
+
+TEST(ScanDownloads, RunsFiveTransfersAtOnceAndTheRestInOrder)
+{
+    ScriptedHttpServer server;
+    const QStringList files = {"/v1.flv", "/v2.flv", "/v3.flv", "/v4.flv", "/v5.flv", "/v6.flv", "/v7.flv"};
+    for (qsizetype index = 0; index < files.size(); ++index) {
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(300'000 + index) + "\r\n\r\n";
+        server.Route(files[index], head + QByteArray(1000, 'x'), ScriptedHttpServer::Then::Stall);
+    }
+    QTemporaryDir folder;
+    char* text = nullptr;
+    size_t length = 0;
+    FILE* messages = open_memstream(&text, &length);
+    {
+        ScanDownloads downloads(folder.path(), messages);
+        ASSERT_TRUE(downloads.Prepare());
+        // One at a time, so that the order of the offers is known: a probe,
+        // then its transfer while fewer than five run.
+        for (qsizetype index = 0; index < files.size(); ++index) {
+            downloads.Offer(server.Url(files[index]));
+            const qsizetype expected = 2 * (index + 1) - std::max<qsizetype>(0, index - 4);
+            QTRY_COMPARE_WITH_TIMEOUT(server.Requests().size(), expected, 5000);
+        }
+        QTest::qWait(200);
+        const QStringList requested = RequestedPaths(server);
+        EXPECT_EQ(requested.count(files[5]), 1) << "probed, not transferred";
+        EXPECT_EQ(requested.count(files[6]), 1);
+
+        // A transfer that ends lets the first waiting one start, then the next.
+        server.CloseConnections(files[2]);
+        QTRY_COMPARE_WITH_TIMEOUT(server.Requests().size(), 13, 5000);
+        EXPECT_EQ(RequestedPaths(server).back(), files[5]);
+        server.CloseConnections(files[0]);
+        QTRY_COMPARE_WITH_TIMEOUT(server.Requests().size(), 14, 5000);
+        EXPECT_EQ(RequestedPaths(server).back(), files[6]);
+
+        downloads.StopAll();
+        EXPECT_FALSE(downloads.AllSucceeded());
+    }
+    std::fclose(messages);
+    const QString report = QString::fromUtf8(text, qsizetype(length));
+    std::free(text);
+    EXPECT_EQ(report.count(QStringLiteral("strandle-scan: failed ")), 2) << report.toStdString();
+    EXPECT_EQ(report.count(QStringLiteral("strandle-scan: cancelled ")), 5) << report.toStdString();
+    // The parts received stay.
+    EXPECT_EQ(QFileInfo(folder.filePath(QStringLiteral("v7.flv"))).size(), 1000);
+}
+
+TEST(ScanDownloads, ACutTransferFailsTheRunAndTheLastEndFinishesIt)
+{
+    ScriptedHttpServer server;
+    server.Route(QStringLiteral("/cut.flv"),
+                 "HTTP/1.1 200 OK\r\nContent-Length: 300000\r\nConnection: close\r\n\r\n" + QByteArray(1000, 'x'));
+    QTemporaryDir folder;
+    char* text = nullptr;
+    size_t length = 0;
+    FILE* messages = open_memstream(&text, &length);
+    {
+        ScanDownloads downloads(folder.path(), messages);
+        ASSERT_TRUE(downloads.Prepare());
+        bool finished = false;
+        QObject::connect(&downloads, &ScanDownloads::Finished, [&finished] { finished = true; });
+        downloads.Offer(server.Url(QStringLiteral("/cut.flv")));
+        downloads.InputEnded();
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 5000);
+        EXPECT_FALSE(downloads.AllSucceeded());
+    }
+    std::fclose(messages);
+    const QString report = QString::fromUtf8(text, qsizetype(length));
+    std::free(text);
+    EXPECT_TRUE(report.startsWith(QStringLiteral("strandle-scan: failed ") + folder.filePath(QStringLiteral("cut.flv")) + QStringLiteral(": ")))
+        << report.toStdString();
+    EXPECT_EQ(report.count(QLatin1Char('\n')), 1);
+}
+
+} // namespace
