@@ -64,7 +64,7 @@ TEST(ScanDownloads, RunsFiveTransfersAtOnceAndTheRestInOrder)
     EXPECT_EQ(report.count(QStringLiteral("strandle-scan: failed ")), 2) << report.toStdString();
     EXPECT_EQ(report.count(QStringLiteral("strandle-scan: cancelled ")), 5) << report.toStdString();
     // The parts received stay.
-    EXPECT_EQ(QFileInfo(folder.filePath(QStringLiteral("v7.flv"))).size(), 1000);
+    EXPECT_EQ(QFileInfo(folder.filePath(QStringLiteral("v2.flv"))).size(), 1000);
 }
 
 TEST(ScanDownloads, ACutTransferFailsTheRunAndTheLastEndFinishesIt)
