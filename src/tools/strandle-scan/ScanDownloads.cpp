@@ -68,7 +68,6 @@ void ScanDownloads::probe(const QString& url, const ProposedName& name)
 void ScanDownloads::onProbeSize(Downloader* probe, const QString& url, const ProposedName& name, qint64 size)
 {
     probe->CancelAllDownload();
-    endProbe(probe);
     if (size < SmallestOffer)
         report("strandle-scan: skipped %s: smaller than 200 KiB (%s bytes)\n", url, QString::number(size));
     else if (size == lastFileSize_)
@@ -77,6 +76,8 @@ void ScanDownloads::onProbeSize(Downloader* probe, const QString& url, const Pro
         lastFileSize_ = size;
         enqueue(url, name);
     }
+    // Only now: the end of the last probe may finish the run.
+    endProbe(probe);
 }
 
 void ScanDownloads::endProbe(Downloader* probe)
