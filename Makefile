@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: run test bench clean
+.PHONY: run test test-quick bench clean
 
 # The programs alone: running them needs no test framework.
 run:
@@ -15,6 +15,12 @@ test:
 	$(CONFIGURE) -DSTRANDLE_TESTS=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The tests without those labelled slow (every conversion preset through ffmpeg).
+test-quick:
+	$(CONFIGURE) -DSTRANDLE_TESTS=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -LE slow
 
 bench:
 	bench/run-all.sh $(BUILD_DIR)

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs every benchmark: the in-process timings of the per-packet work, the
 # whole-process comparison with httpry, tshark and tcpdump, then live capture
-# on loopback under load (needs root or CAP_NET_RAW).
+# on loopback under load (needs root or CAP_NET_RAW), then a conversion
+# through the converter control against ffmpeg alone.
 #
 # Usage: bench/run-all.sh BUILD_DIR [WORKDIR]  (as `make bench` does)
 # The build is configured with -DSTRANDLE_BENCH=ON when it is not yet, and
 # only the programs the benchmarks run are built. Exit status: 0 all goals
-# met, 1 a benchmark failed, 3 a goal missed (the worse of scan-compare.sh
-# and live-capture.sh, failure first).
+# met, 1 a benchmark failed, 3 a goal missed (the worst of scan-compare.sh,
+# live-capture.sh and convert-compare.sh, failure first).
 set -euo pipefail
 
 if (($# < 1 || $# > 2)); then
@@ -24,7 +25,8 @@ fi
 if ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build_dir/CMakeCache.txt"; then
     echo "run-all: warning: $build_dir is not a Release build; its timings mean little" >&2
 fi
-cmake --build "$build_dir" --target strandle-scan strandle-capture-helper bench-make-capture bench-kernels
+cmake --build "$build_dir" --target strandle-scan strandle-capture-helper bench-make-capture bench-kernels \
+    bench-convert avformat.dll
 
 echo "== Per-packet work, in process (Google Benchmark) =="
 "$build_dir/bin/bench-kernels" --benchmark_min_time=0.5
@@ -36,10 +38,14 @@ echo
 echo "== Live capture on loopback under load =="
 live_status=0
 "$repo/bench/live-capture.sh" "$build_dir" "${2:-}" || live_status=$?
+echo
+echo "== Conversion: the DivX preset through AVCCTL against ffmpeg alone =="
+convert_status=0
+"$repo/bench/convert-compare.sh" "$build_dir" "${2:-}" || convert_status=$?
 for status in 1 3; do
-    if ((compare_status == status || live_status == status)); then
+    if ((compare_status == status || live_status == status || convert_status == status)); then
         exit "$status"
     fi
 done
 # Anything else (a usage error, say) is passed on as it came.
-exit $((compare_status ? compare_status : live_status))
+exit $((compare_status ? compare_status : live_status ? live_status : convert_status))

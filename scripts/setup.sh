@@ -10,7 +10,7 @@ case "$mode" in
     test) packages+=(libgtest-dev libgmock-dev googletest curl libcap2-bin nginx ffmpeg
                      xvfb xauth fonts-dejavu-core) ;;
     bench) packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev
-                      tcpdump tshark httpry time nginx wrk ffmpeg) ;;
+                      tcpdump tshark httpry time nginx wrk ffmpeg bc curl) ;;
     *) echo "usage: $0 [build|test|bench]" >&2; exit 2 ;;
 esac
 

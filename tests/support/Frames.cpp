@@ -96,9 +96,13 @@ Bytes Ipv4Tcp(std::string_view source, std::string_view destination, uint16_t so
 
 Bytes Ethernet(uint16_t etherType, std::span<const uint8_t> payload)
 {
-    Bytes frame = {0x02, 0, 0, 0, 0, 0x02, 0x02, 0, 0, 0, 0, 0x01,
-                   uint8_t(etherType >> 8), uint8_t(etherType)};
-    frame.insert(frame.end(), payload.begin(), payload.end());
+    const uint8_t header[] = {0x02, 0, 0, 0, 0, 0x02, 0x02, 0, 0, 0, 0, 0x01,
+                              uint8_t(etherType >> 8), uint8_t(etherType)};
+    // Sized once and filled: GCC 12 warns falsely about growing a vector
+    // made from a list.
+    Bytes frame(sizeof header + payload.size());
+    std::copy(std::begin(header), std::end(header), frame.begin());
+    std::copy(payload.begin(), payload.end(), frame.begin() + sizeof header);
     return frame;
 }
 

@@ -112,17 +112,19 @@ TEST_F(ScanDownloadTest, NeverOverwritesAFileAndSkipsTheSizeOfferedLast)
     existing.write("keep me");
     existing.close();
 
-    const QString capture = Capture({QStringLiteral("/media/clip.flv"), QStringLiteral("/media/twin-a.mp4"),
-                                     QStringLiteral("/media/twin-b.mp4")});
-    const ScanRun run = ScanAndDownload(capture, Saved(QString()));
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const ScanRun first = ScanAndDownload(Capture({QStringLiteral("/media/clip.flv")}), Saved(QString()));
+    EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
     EXPECT_EQ(ReadFile(Saved(QStringLiteral("clip.flv"))), "keep me");
     EXPECT_EQ(ReadFile(Saved(QStringLiteral("clip (1).flv"))), clip);
+
     // Whichever twin answers first is offered; the other has its size.
+    const ScanRun twins = ScanAndDownload(Capture({QStringLiteral("/media/twin-a.mp4"), QStringLiteral("/media/twin-b.mp4")}),
+                                          Saved(QString()));
+    EXPECT_EQ(twins.exitCode, 0) << twins.err.toStdString();
     const bool a = QFile::exists(Saved(QStringLiteral("twin-a.mp4")));
     const bool b = QFile::exists(Saved(QStringLiteral("twin-b.mp4")));
     EXPECT_NE(a, b);
-    EXPECT_TRUE(run.err.contains(QStringLiteral(": the same size as the file offered last (700000 bytes)"))) << run.err.toStdString();
+    EXPECT_TRUE(twins.err.contains(QStringLiteral(": the same size as the file offered last (700000 bytes)"))) << twins.err.toStdString();
 }
 
 TEST_F(ScanDownloadTest, AFolderThatCannotBeMadeIsAnError)

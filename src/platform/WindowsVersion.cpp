@@ -1,0 +1,6 @@
+#include "platform/WindowsVersion.h"
+
+QString GetWindowsVersionName()
+{
+    return {};
+}

@@ -1,0 +1,139 @@
+#include "ui/controls/TextEX.h"
+
+#include <QImage>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QColor Line(125, 161, 218);
+const QColor Fill(255, 255, 240);
+
+// Boxes on a shown window: a hidden widget is only laid out when it is shown.
+class TextEXTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        host_.resize(300, 100);
+        host_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host_));
+    }
+
+    TextEX& Make(TextEX::Settings settings = {})
+    {
+        box_ = new TextEX(settings, &host_);
+        box_->show();
+        return *box_;
+    }
+
+    static TextEX::Settings Coloured()
+    {
+        TextEX::Settings settings;
+        settings.LineColor = Line;
+        settings.BackColor = Fill;
+        return settings;
+    }
+
+    QLineEdit& TextArea() const { return *box_->findChild<QLineEdit*>(QStringLiteral("text")); }
+    QColor PixelAt(int x, int y) const { return box_->grab().toImage().pixelColor(x, y); }
+
+    QWidget host_;
+    TextEX* box_ = nullptr;
+};
+
+TEST_F(TextEXTest, ABoxLowerThan180TwipsIsMade290High)
+{
+    Make();
+    struct Case {
+        int asked;
+        int got;
+    };
+    const Case cases[] {{10, 19}, {11, 19}, {12, 12}, {23, 23}};
+    for (const Case& test : cases) {
+        box_->resize(200, test.asked);
+        EXPECT_EQ(box_->height(), test.got) << test.asked << " px asked";
+        EXPECT_EQ(TextArea().geometry(), QRect(3, 3, 194, test.got - 6)) << "text area 90 twips smaller";
+    }
+}
+
+TEST_F(TextEXTest, BorderWidthIsCappedAt5AndMovesTheTextAreaUntilTheNextResize)
+{
+    Make(Coloured());
+    box_->resize(200, 30);
+    struct Case {
+        int asked;
+        int width;
+        int textLeft;
+        int textWidth;
+    };
+    // The text area's left is 10 x width + 60 twips, its width the box's less three times that.
+    const Case cases[] {{1, 1, 5, 186}, {3, 3, 6, 182}, {9, 5, 7, 178}};
+    for (const Case& test : cases) {
+        box_->setBorderWidth(test.asked);
+        EXPECT_EQ(box_->BorderWidth(), test.width);
+        EXPECT_EQ(TextArea().x(), test.textLeft);
+        EXPECT_EQ(TextArea().width(), test.textWidth);
+        EXPECT_EQ(PixelAt(test.width - 1, 15), Line) << "border width " << test.asked;
+        EXPECT_EQ(PixelAt(test.width, 15), Fill) << "border width " << test.asked;
+    }
+    box_->resize(200, 31);
+    EXPECT_EQ(TextArea().geometry(), QRect(3, 3, 194, 25));
+}
+
+TEST_F(TextEXTest, ABoxWithoutSettingsShowsText1InArial8OnTheButtonFace)
+{
+    Make();
+    EXPECT_EQ(box_->Text(), QStringLiteral("Text1"));
+    EXPECT_EQ(box_->FontName().toLower(), QStringLiteral("arial"));
+    EXPECT_EQ(box_->FontSize(), 8);
+    EXPECT_EQ(box_->BorderWidth(), 1);
+    EXPECT_EQ(box_->BackColor(), QGuiApplication::palette().color(QPalette::Button));
+    EXPECT_EQ(TextArea().font().family().toLower(), QStringLiteral("arial")) << "the text area takes the font";
+}
+
+TEST_F(TextEXTest, BackColorFillsTextAreaAndFrameAndLineColorDrawsTheLine)
+{
+    Make(Coloured());
+    box_->resize(120, 23);
+    EXPECT_EQ(PixelAt(0, 0), Line);
+    EXPECT_EQ(PixelAt(1, 1), Fill);
+    EXPECT_EQ(TextArea().palette().color(QPalette::Base), Fill);
+    box_->setLineColor(Qt::red);
+    box_->setBackColor(Qt::white);
+    EXPECT_EQ(PixelAt(0, 0), QColor(Qt::red));
+    EXPECT_EQ(PixelAt(1, 1), QColor(Qt::white));
+}
+
+TEST_F(TextEXTest, ChangeClickAndDoubleClickComeFromTheTextArea)
+{
+    Make();
+    box_->resize(120, 23);
+    QSignalSpy change(box_, &TextEX::Change);
+    QSignalSpy click(box_, &TextEX::Click);
+    QSignalSpy doubleClick(box_, &TextEX::DblClick);
+    box_->setText(QStringLiteral("clip"));
+    QTest::mouseClick(&TextArea(), Qt::LeftButton);
+    QTest::mouseDClick(&TextArea(), Qt::LeftButton);
+    EXPECT_EQ(change.count(), 1);
+    EXPECT_EQ(click.count(), 1);
+    EXPECT_EQ(doubleClick.count(), 1);
+}
+
+TEST_F(TextEXTest, SelectionIsRestoredFromTheSettings)
+{
+    TextEX::Settings settings;
+    settings.Text = QStringLiteral("holiday_clip");
+    settings.SelStart = 8;
+    settings.SelLength = 4;
+    Make(settings);
+    EXPECT_EQ(box_->SelText(), QStringLiteral("clip"));
+    EXPECT_EQ(box_->SelStart(), 8);
+    box_->setSelText(QStringLiteral("film"));
+    EXPECT_EQ(box_->Text(), QStringLiteral("holiday_film"));
+}
+
+} // namespace
