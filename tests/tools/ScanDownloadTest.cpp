@@ -23,10 +23,10 @@ struct ScanRun {
     QString err;
 };
 
-ScanRun ScanAndDownload(const QString& capture, const QString& folder)
+ScanRun ScanAndDownload(const QString& capture, const QString& folder, const QStringList& more = {})
 {
     QProcess process;
-    process.start(QStringLiteral(STRANDLE_BIN_DIR "/strandle-scan"), {capture, QStringLiteral("--download"), folder});
+    process.start(QStringLiteral(STRANDLE_BIN_DIR "/strandle-scan"), QStringList {capture, QStringLiteral("--download"), folder} + more);
     EXPECT_TRUE(process.waitForFinished(60000)) << "strandle-scan did not finish";
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
@@ -51,6 +51,7 @@ protected:
         nginx->AddFile(QStringLiteral("media/song.mp3"), 204'800, 4);
         nginx->AddFile(QStringLiteral("media/twin-a.mp4"), 700'000, 5);
         nginx->AddFile(QStringLiteral("media/twin-b.mp4"), 700'000, 6);
+        other = nginx->AddFile(QStringLiteral("media/other.flv"), 1'700'000, 8);
     }
     static void TearDownTestSuite() { nginx.reset(); }
 
@@ -76,6 +77,7 @@ protected:
     static inline std::unique_ptr<NginxServer> nginx;
     static inline QByteArray clip;
     static inline QByteArray longName;
+    static inline QByteArray other;
     QTemporaryDir folder;
 };
 
@@ -83,7 +85,7 @@ TEST_F(ScanDownloadTest, SavesTheOfferedFilesUnderTheProposedNamesAndSkipsTheOth
 {
     const QString capture = Capture({QStringLiteral("/media/clip.flv"), QStringLiteral("/media/a_very_long_file_name_2.mp4"),
                                      QStringLiteral("/media/small.flv"), QStringLiteral("/media/song.mp3"),
-                                     QStringLiteral("/media/none.flv"), QStringLiteral("/media/clip.flv?start=0")});
+                                     QStringLiteral("/media/none.flv"), QStringLiteral("/media/other.flv?start=0")});
     const ScanRun run = ScanAndDownload(capture, folder.filePath(QStringLiteral("saved")));
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.count(QLatin1Char('\n')), 6) << "every URL is still printed";
@@ -96,7 +98,7 @@ TEST_F(ScanDownloadTest, SavesTheOfferedFilesUnderTheProposedNamesAndSkipsTheOth
     const QStringList timeNamed = QDir(Saved(QString())).entryList({QStringLiteral("??????.flv")});
     ASSERT_EQ(timeNamed.size(), 1) << QDir(Saved(QString())).entryList().join(' ').toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{6}\\.flv$")).match(timeNamed.front()).hasMatch());
-    EXPECT_EQ(ReadFile(Saved(timeNamed.front())), clip);
+    EXPECT_EQ(ReadFile(Saved(timeNamed.front())), other);
     EXPECT_EQ(QDir(Saved(QString())).entryList(QDir::Files).size(), 4);
 
     EXPECT_EQ(run.err.count(QStringLiteral("strandle-scan: saved ")), 4) << run.err.toStdString();
@@ -125,6 +127,46 @@ TEST_F(ScanDownloadTest, NeverOverwritesAFileAndSkipsTheSizeOfferedLast)
     const bool b = QFile::exists(Saved(QStringLiteral("twin-b.mp4")));
     EXPECT_NE(a, b);
     EXPECT_TRUE(twins.err.contains(QStringLiteral(": the same size as the file offered last (700000 bytes)"))) << twins.err.toStdString();
+}
+
+// ffprobe's name of the container and first stream of a file.
+QString Probe(const QString& file)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                              QStringLiteral("format=format_name:stream=codec_name"), QStringLiteral("-of"),
+                                              QStringLiteral("csv=p=0"), file});
+    ffprobe.waitForFinished(30000);
+    return QString::fromUtf8(ffprobe.readAllStandardOutput()).simplified();
+}
+
+TEST_F(ScanDownloadTest, ConvertsEachSavedFileAndDeletesTheDownloadOnlyWhenTheConversionSucceeded)
+{
+    // A real FLV with sound, large enough to be offered.
+    QProcess ffmpeg;
+    const QString movie = nginx->Root() + QStringLiteral("/media/movie.flv");
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                            QStringLiteral("testsrc=size=320x240:rate=25:duration=3,noise=alls=60:allf=t"), QStringLiteral("-f"),
+                                            QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=3"),
+                                            QStringLiteral("-b:v"), QStringLiteral("2M"), QStringLiteral("-acodec"),
+                                            QStringLiteral("libmp3lame"), movie});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+    ASSERT_GE(QFileInfo(movie).size(), 204'800);
+    // Not a movie at all: the transcoder fails on it.
+    nginx->AddFile(QStringLiteral("media/noise.flv"), 300'000, 7);
+
+    const ScanRun run = ScanAndDownload(Capture({QStringLiteral("/media/movie.flv"), QStringLiteral("/media/noise.flv")}),
+                                        Saved(QString()),
+                                        {QStringLiteral("--convert"), QStringLiteral("MP3 - MPEG Layer-3 Audio (*.mp3)")});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_EQ(Probe(Saved(QStringLiteral("movieC.mp3"))), QStringLiteral("mp3 mp3"));
+    EXPECT_FALSE(QFile::exists(Saved(QStringLiteral("movie.flv")))) << "a converted download is deleted";
+    EXPECT_TRUE(run.err.contains(QStringLiteral("converted to ") + Saved(QStringLiteral("movieC.mp3")))) << run.err.toStdString();
+    EXPECT_EQ(QFileInfo(Saved(QStringLiteral("noise.flv"))).size(), 300'000) << "a failed conversion keeps the download";
+    EXPECT_TRUE(run.err.contains(QStringLiteral("failed to convert ") + Saved(QStringLiteral("noise.flv"))))
+        << run.err.toStdString();
 }
 
 TEST_F(ScanDownloadTest, AFolderThatCannotBeMadeIsAnError)

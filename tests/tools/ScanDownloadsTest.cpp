@@ -33,7 +33,7 @@ TEST(ScanDownloads, RunsFiveTransfersAtOnceAndTheRestInOrder)
     size_t length = 0;
     FILE* messages = open_memstream(&text, &length);
     {
-        ScanDownloads downloads(folder.path(), messages);
+        ScanDownloads downloads(folder.path(), QString(), messages);
         ASSERT_TRUE(downloads.Prepare());
         // One at a time, so that the order of the offers is known: a probe,
         // then its transfer while fewer than five run.
@@ -77,7 +77,7 @@ TEST(ScanDownloads, ACutTransferFailsTheRunAndTheLastEndFinishesIt)
     size_t length = 0;
     FILE* messages = open_memstream(&text, &length);
     {
-        ScanDownloads downloads(folder.path(), messages);
+        ScanDownloads downloads(folder.path(), QString(), messages);
         ASSERT_TRUE(downloads.Prepare());
         bool finished = false;
         QObject::connect(&downloads, &ScanDownloads::Finished, [&finished] { finished = true; });

@@ -1,6 +1,7 @@
 #include "ScanDownloads.h"
 
 #include "UrlPrinter.h"
+#include "convert/AVCCTL.h"
 #include "download/Downloader.h"
 #include "download/DownloaderIII.h"
 
@@ -10,8 +11,9 @@
 
 #include <algorithm>
 
-ScanDownloads::ScanDownloads(const QString& folder, FILE* messages)
+ScanDownloads::ScanDownloads(const QString& folder, const QString& convertTo, FILE* messages)
     : folder_(QDir(folder).absolutePath())
+    , convertTo_(convertTo)
     , messages_(messages)
 {
 }
@@ -105,10 +107,7 @@ void ScanDownloads::startNext()
         queued_.pop_front();
         Job* job = running_.back().get();
         job->transfer = new DownloaderIII(this);
-        connect(job->transfer, &DownloaderIII::DownloadComplete, this, [this, job](qint64, const QString& file) {
-            report("strandle-scan: saved %s (%s bytes)\n", file, QString::number(QFileInfo(file).size()));
-            endJob(job, true);
-        });
+        connect(job->transfer, &DownloaderIII::DownloadComplete, this, [this, job] { onSaved(job); });
         connect(job->transfer, &DownloaderIII::DownloadCancelled, this, [this, job](qint64 bytes, const QString& file) {
             report("strandle-scan: cancelled %s after %s bytes\n", file, QString::number(bytes));
             endJob(job, false);
@@ -121,12 +120,59 @@ void ScanDownloads::startNext()
     }
 }
 
-void ScanDownloads::endJob(Job* job, bool saved)
+void ScanDownloads::onSaved(Job* job)
 {
-    if (!saved)
+    report("strandle-scan: saved %s (%s bytes)\n", job->path, QString::number(QFileInfo(job->path).size()));
+    // The transfer is over: nothing it says from now on concerns the job.
+    job->transfer->disconnect(this);
+    if (convertTo_.isEmpty())
+        endJob(job, true);
+    else
+        convert(job);
+}
+
+// The job keeps its place among the five while it converts, as in the
+// program's download list.
+void ScanDownloads::convert(Job* job)
+{
+    job->converter = new AVCCTL(this);
+    connect(job->converter, &AVCCTL::Status, this, [this, job](const QString& status) { onConverted(job, status); });
+    job->converter->ConvertFLV(convertTo_, job->path, folder_ + QLatin1Char('/'));
+}
+
+// "Done" comes whatever the transcoder's end: the download is deleted only
+// when the transcoder succeeded and left a file that is not empty.
+void ScanDownloads::onConverted(Job* job, const QString& status)
+{
+    AVCCTL* converter = job->converter;
+    const QString target = converter->TargetFile();
+    if (status != QLatin1String("Done")) {
+        report("strandle-scan: failed to convert %s: %s (the download is kept)\n", job->path, status);
+        endJob(job, false);
+        return;
+    }
+    const bool succeeded = !converter->Crashed() && converter->ExitCode() == 0 && QFileInfo(target).size() > 0;
+    if (!succeeded) {
+        report("strandle-scan: failed to convert %s: the transcoder ended with status %s (the download is kept)\n",
+               job->path, QString::number(converter->ExitCode()));
+        endJob(job, false);
+        return;
+    }
+    QFile::remove(job->path);
+    report("strandle-scan: converted to %s (%s bytes)\n", target, QString::number(QFileInfo(target).size()));
+    endJob(job, true);
+}
+
+void ScanDownloads::endJob(Job* job, bool succeeded)
+{
+    if (!succeeded)
         ++failures_;
     job->transfer->disconnect(this);
     job->transfer->deleteLater();
+    if (job->converter) {
+        job->converter->disconnect(this);
+        job->converter->deleteLater();
+    }
     const auto found = std::find_if(running_.begin(), running_.end(), [job](const auto& entry) { return entry.get() == job; });
     if (found != running_.end())
         running_.erase(found);
@@ -168,9 +214,19 @@ void ScanDownloads::StopAll()
         probe->CancelAllDownload();
         endProbe(probe);
     }
-    // Each cancel ends its job, which leaves the list.
-    while (!running_.empty())
-        running_.front()->transfer->CancelAllDownload();
+    // Each cancel ends its job, which leaves the list. A conversion is
+    // ended with its converter, which ends the transcoder.
+    while (!running_.empty()) {
+        Job* job = running_.front().get();
+        if (job->converter) {
+            report("strandle-scan: cancelled the conversion of %s (the download is kept)\n", job->path);
+            delete job->converter;
+            job->converter = nullptr;
+            endJob(job, false);
+        } else {
+            job->transfer->CancelAllDownload();
+        }
+    }
 }
 
 void ScanDownloads::checkFinished()

@@ -11,13 +11,16 @@
 #include <deque>
 #include <memory>
 
+class AVCCTL;
 class Downloader;
 class DownloaderIII;
 
 // strandle-scan --download: every URL handed off is probed for its size and,
 // when the detected-file dialog would offer it, saved into one folder under
 // the name the dialog would propose, at most five at once and the rest in
-// order. One line per saved, failed or skipped file goes to the message
+// order. With a format name each saved file is then converted into the same
+// folder, and the download is deleted once the conversion has succeeded. One
+// line per saved, converted, failed or skipped file goes to the message
 // stream.
 class ScanDownloads : public QObject {
     Q_OBJECT
@@ -27,7 +30,8 @@ public:
     // Smaller files are not offered.
     static constexpr qint64 SmallestOffer = 204800;
 
-    ScanDownloads(const QString& folder, FILE* messages);
+    // convertTo: the converter's format name, or empty for no conversion.
+    ScanDownloads(const QString& folder, const QString& convertTo, FILE* messages);
     ~ScanDownloads() override;
 
     // Creates the folder when missing; false with a message when it cannot.
@@ -42,7 +46,8 @@ public:
     // Cancels every probe and transfer; the parts received stay on disk.
     void StopAll();
 
-    // Whether every transfer that was started has saved its whole file.
+    // Whether every transfer that was started has saved its whole file (and
+    // converted it, when asked).
     bool AllSucceeded() const { return failures_ == 0; }
 
 signals:
@@ -53,6 +58,7 @@ private:
         QString url;
         QString path;
         DownloaderIII* transfer = nullptr;
+        AVCCTL* converter = nullptr;
     };
 
     void probe(const QString& url, const ProposedName& name);
@@ -60,12 +66,16 @@ private:
     void endProbe(Downloader* probe);
     void enqueue(const QString& url, const ProposedName& name);
     void startNext();
-    void endJob(Job* job, bool saved);
+    void onSaved(Job* job);
+    void convert(Job* job);
+    void onConverted(Job* job, const QString& status);
+    void endJob(Job* job, bool succeeded);
     QString uniquePath(const ProposedName& name);
     void checkFinished();
     void report(const char* format, const QString& first, const QString& second = QString());
 
     QString folder_;
+    QString convertTo_;
     FILE* messages_;
     QTemporaryDir probeFolder_;
     qint64 lastFileSize_ = 0;

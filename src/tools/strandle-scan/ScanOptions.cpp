@@ -1,5 +1,7 @@
 #include "ScanOptions.h"
 
+#include "convert/ConversionPresets.h"
+
 bool ParseScanOptions(const std::vector<std::string>& arguments, ScanOptions& options, std::string& error)
 {
     bool onlyFiles = false;
@@ -27,6 +29,14 @@ bool ParseScanOptions(const std::vector<std::string>& arguments, ScanOptions& op
                 return false;
             }
             options.downloadFolder = arguments[++index];
+        } else if (argument == "--convert") {
+            if (index + 1 == arguments.size() || arguments[index + 1].empty()) {
+                error = "option --convert needs a format name (see --list-presets)";
+                return false;
+            }
+            options.convertTo = arguments[++index];
+        } else if (argument == "--list-presets") {
+            options.listPresets = true;
         } else if (argument == "--driver") {
             options.driver = true;
         } else if (argument == "--json") {
@@ -38,8 +48,16 @@ bool ParseScanOptions(const std::vector<std::string>& arguments, ScanOptions& op
             return false;
         }
     }
-    if (options.help)
+    if (options.help || options.listPresets)
         return true;
+    if (!options.convertTo.empty() && options.downloadFolder.empty()) {
+        error = "--convert needs --download";
+        return false;
+    }
+    if (!options.convertTo.empty() && !ConversionPresets::Find(QString::fromStdString(options.convertTo))) {
+        error = "no format \"" + options.convertTo + "\"; --list-presets lists them";
+        return false;
+    }
     if (interfaceGiven && !options.files.empty()) {
         error = "capture files and -i cannot be used together";
         return false;
@@ -57,8 +75,9 @@ bool ParseScanOptions(const std::vector<std::string>& arguments, ScanOptions& op
 
 std::string ScanUsage()
 {
-    return "Usage: strandle-scan [--json] [--download DIR] FILE...\n"
-           "       strandle-scan -i IFACE|ADDRESS [--driver] [--json] [--download DIR]\n"
+    return "Usage: strandle-scan [--json] [--download DIR [--convert FORMAT]] FILE...\n"
+           "       strandle-scan -i IFACE|ADDRESS [--driver] [--json] [--download DIR [--convert FORMAT]]\n"
+           "       strandle-scan --list-presets\n"
            "\n"
            "Reads pcap and pcapng capture files and prints every media URL that\n"
            "Strandle would offer to download, one per line, in the order seen.\n"
@@ -100,11 +119,22 @@ std::string ScanUsage()
            "              files it ends when the last transfer ends; live, an\n"
            "              interrupt cancels the running transfers (the parts\n"
            "              received stay)\n"
+           "  --convert FORMAT\n"
+           "              with --download, convert each saved file into DIR with\n"
+           "              this format of the converter (the name exactly as\n"
+           "              --list-presets prints it, in quotes), named after the\n"
+           "              file with \"C\" and the format's extension added\n"
+           "              (clipC.avi); the download is deleted once the conversion\n"
+           "              has succeeded, and kept when it failed\n"
+           "  --list-presets\n"
+           "              print the converter's format list (with its two\n"
+           "              separator lines) and exit\n"
            "  -h, --help  show this text\n"
            "\n"
            "Exit status: 0 when every file was read to its end, 1 when a file was\n"
            "missing, unreadable or damaged (URLs found before the damage are still\n"
            "printed), 2 for a usage error or an unknown interface. Live: 0 when\n"
            "interrupted, 1 when capture failed or the interface went away.\n"
-           "With --download, 1 also when a transfer failed or was cancelled.\n";
+           "With --download, 1 also when a transfer or conversion failed or was\n"
+           "cancelled.\n";
 }

@@ -14,6 +14,9 @@ struct ScanOptions {
     bool json = false;
     // Save every offered file into this folder (empty: only print URLs).
     std::string downloadFolder;
+    // Convert every saved file with this format of the converter's list.
+    std::string convertTo;
+    bool listPresets = false;
     bool help = false;
 };
 

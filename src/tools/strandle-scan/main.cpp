@@ -4,6 +4,7 @@
 #include "ScanDownloads.h"
 #include "ScanOptions.h"
 #include "UrlPrinter.h"
+#include "convert/ConversionPresets.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -22,7 +23,8 @@ int CaptureLive(const ScanOptions& options)
     QLoggingCategory::setFilterRules(QStringLiteral("strandle.*.debug=false"));
     std::unique_ptr<ScanDownloads> downloads;
     if (!options.downloadFolder.empty()) {
-        downloads = std::make_unique<ScanDownloads>(QString::fromStdString(options.downloadFolder), stderr);
+        downloads = std::make_unique<ScanDownloads>(QString::fromStdString(options.downloadFolder),
+                                                    QString::fromStdString(options.convertTo), stderr);
         if (!downloads->Prepare())
             return 1;
     }
@@ -42,7 +44,8 @@ int CaptureLive(const ScanOptions& options)
 // their end.
 int ScanAndDownload(const ScanOptions& options)
 {
-    ScanDownloads downloads(QString::fromStdString(options.downloadFolder), stderr);
+    ScanDownloads downloads(QString::fromStdString(options.downloadFolder), QString::fromStdString(options.convertTo),
+                            stderr);
     if (!downloads.Prepare())
         return 1;
     UrlPrinter printer(stdout, options.json);
@@ -96,6 +99,11 @@ int main(int argc, char* argv[])
     }
     if (options.help) {
         std::fputs(ScanUsage().c_str(), stdout);
+        return 0;
+    }
+    if (options.listPresets) {
+        for (const QString& entry : ConversionPresets::FormatList())
+            std::printf("%s\n", entry.toUtf8().constData());
         return 0;
     }
     if (!options.interface.empty()) {
