@@ -3,8 +3,9 @@
 # one large file and five smaller ones; strandle-scan reads a capture holding
 # the GET of a file's URL and saves it (--download), curl fetches the same
 # URL. Single file: strandle-scan against one curl; five files: one
-# strandle-scan saving all five at once against five curls at once. Runs
-# alternate, medians are reported, every saved file is checked by sha256.
+# strandle-scan saving all five at once against five curls at once. The tools
+# take turns going first, what was written before is flushed before each
+# timing, medians are reported, every saved file is checked by sha256.
 #
 # Usage: bench/download-compare.sh BUILD_DIR [WORKDIR]
 #   BUILD_DIR  a Release build with bin/strandle-scan and bin/bench-request-capture
@@ -125,10 +126,13 @@ check() {
     done
 }
 
-# timed OUT COMMAND...: runs it, appends "seconds peak_kib" to OUT.
+# timed OUT COMMAND...: runs it, appends "seconds peak_kib" to OUT. The
+# files written before are flushed first, so that no run pays for the
+# write-back of another's.
 timed() {
     local out=$1
     shift
+    sync
     /usr/bin/time -f '%e %M' -o "$work_dir/time.tmp" "$@" >/dev/null 2>"$work_dir/stderr.tmp" \
         || { cat "$work_dir/stderr.tmp" >&2; fail "$* failed"; }
     cat "$work_dir/time.tmp" >>"$out"
@@ -137,6 +141,7 @@ timed() {
 # five_curls OUT: five curls at once; wall time and the sum of their peaks.
 five_curls() {
     local out=$1 start end index pids=()
+    sync
     start=$(date +%s.%N)
     for index in 0 1 2 3 4; do
         /usr/bin/time -f '%M' -o "$work_dir/curl$index.time" \
@@ -149,19 +154,32 @@ five_curls() {
 }
 
 rm -f "$work_dir"/*.results
-for ((run = 1; run <= runs; run++)); do
-    rm -rf "$work_dir/curl" "$work_dir/scan"
-    mkdir -p "$work_dir/curl"
+curl_one() {
     timed "$work_dir/curl-one.results" curl -sf -o "$work_dir/curl/large.mp4" "$(url large.mp4)"
     check "$work_dir/curl" large.mp4
+}
+scan_one() {
     timed "$work_dir/scan-one.results" "$scan" "$work_dir/large.pcap" --download "$work_dir/scan"
     check "$work_dir/scan" large.mp4
-    rm -rf "$work_dir/curl" "$work_dir/scan"
-    mkdir -p "$work_dir/curl"
+}
+curl_five() {
     five_curls "$work_dir/curl-five.results"
     check "$work_dir/curl" "${five[@]}"
+}
+scan_five() {
     timed "$work_dir/scan-five.results" "$scan" "$work_dir/five.pcap" --download "$work_dir/scan"
     check "$work_dir/scan" "${five[@]}"
+}
+fresh_folders() {
+    rm -rf "$work_dir/curl" "$work_dir/scan"
+    mkdir -p "$work_dir/curl"
+}
+# The tools take turns going first.
+for ((run = 1; run <= runs; run++)); do
+    fresh_folders
+    if ((run % 2)); then curl_one; scan_one; else scan_one; curl_one; fi
+    fresh_folders
+    if ((run % 2)); then curl_five; scan_five; else scan_five; curl_five; fi
     echo "run $run of $runs done" >&2
 done
 rm -rf "$work_dir/curl" "$work_dir/scan"

@@ -8,7 +8,7 @@
 # The build is configured with -DSTRANDLE_BENCH=ON when it is not yet, and
 # only the programs the benchmarks run are built. Exit status: 0 all goals
 # met, 1 a benchmark failed, 3 a goal missed (the worst of scan-compare.sh,
-# live-capture.sh and convert-compare.sh, failure first).
+# live-capture.sh, convert-compare.sh and download-compare.sh, failure first).
 set -euo pipefail
 
 if (($# < 1 || $# > 2)); then
@@ -26,7 +26,7 @@ if ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build_dir/CMakeCache.txt"; the
     echo "run-all: warning: $build_dir is not a Release build; its timings mean little" >&2
 fi
 cmake --build "$build_dir" --target strandle-scan strandle-capture-helper bench-make-capture bench-kernels \
-    bench-convert avformat.dll
+    bench-convert avformat.dll bench-request-capture
 
 echo "== Per-packet work, in process (Google Benchmark) =="
 "$build_dir/bin/bench-kernels" --benchmark_min_time=0.5
@@ -42,10 +42,14 @@ echo
 echo "== Conversion: the DivX preset through AVCCTL against ffmpeg alone =="
 convert_status=0
 "$repo/bench/convert-compare.sh" "$build_dir" "${2:-}" || convert_status=$?
+echo
+echo "== Downloads: strandle-scan --download against curl =="
+download_status=0
+"$repo/bench/download-compare.sh" "$build_dir" "${2:-}" || download_status=$?
 for status in 1 3; do
-    if ((compare_status == status || live_status == status || convert_status == status)); then
+    if ((compare_status == status || live_status == status || convert_status == status || download_status == status)); then
         exit "$status"
     fi
 done
 # Anything else (a usage error, say) is passed on as it came.
-exit $((compare_status ? compare_status : live_status ? live_status : convert_status))
+exit $((compare_status ? compare_status : live_status ? live_status : convert_status ? convert_status : download_status))
