@@ -1,0 +1,333 @@
+#include "frmMain.h"
+
+#include "app/WindowPlacement.h"
+#include "download/StringOperation.h"
+#include "platform/AppPaths.h"
+#include "platform/CaptureHelper.h"
+#include "platform/InterfaceList.h"
+#include "platform/WindowsVersion.h"
+#include "ui/controls/PictureButton.h"
+#include "ui/skin/Skin.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProcess>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include <arpa/inet.h>
+
+namespace {
+
+const QString IncompatibleText = QStringLiteral(
+    "Sorry, This Computer Is Not Capable Of Supporting, Or Is Not Compatible With This Program!");
+const QString ExitQuestion = QStringLiteral("Some jobs are running?\r\nAre you sure you want to exit?");
+
+// The list commands' rule: the pointer over this corner of the bare window
+// (the page buttons' area) disables them.
+constexpr int PointerRuleWidth = 360;
+constexpr int PointerRuleHeight = 145;
+
+// The name of the interface that holds an IPv4 address, or the empty text.
+QString InterfaceNameOf(const QString& address)
+{
+    in_addr wanted {};
+    std::vector<InterfaceAddress> entries;
+    if (inet_pton(AF_INET, address.toLatin1().constData(), &wanted) != 1 || ListInterfaces(entries) != 0)
+        return {};
+    for (const InterfaceAddress& entry : entries)
+        if (entry.address.s_addr == wanted.s_addr)
+            return QString::fromStdString(entry.name);
+    return {};
+}
+
+} // namespace
+
+frmMain::Environment frmMain::Standard()
+{
+    Environment environment;
+    environment.appPath = AppPaths::AppPath();
+    environment.opener = &CaptureHelper::OpenPacketSocket;
+    environment.showError = [](const QString& text) {
+        QMessageBox::critical(nullptr, QStringLiteral("Strandle"), text);
+    };
+    environment.confirmExit = [](const QString& text) {
+        return QMessageBox::question(nullptr, QStringLiteral("Strandle"), text, QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::Yes;
+    };
+    return environment;
+}
+
+frmMain::frmMain(Environment environment, QWidget* parent)
+    : QWidget(parent)
+    , environment_(std::move(environment))
+    , Sniffer1_(environment_.opener)
+    , detector_({[this](QString& url) { handOff_.PopDownloadWindow(url); },
+                 [this](bool on) { on ? tmrTimeOut_.start() : tmrTimeOut_.stop(); }})
+    , handOff_(detector_.LastURL(),
+               [this](const QString& url) {
+                   // Once the exit has begun no job starts any more.
+                   if (exiting_)
+                       return;
+                   detectedUrls_.append(url);
+                   if (environment_.startJob)
+                       environment_.startJob(url);
+               })
+    , rotation_({[this](int position) { SwitchInterface(position); },
+                 [this](bool armed) { armed ? tmrTimeOut_.start() : tmrTimeOut_.stop(); }})
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setMouseTracking(true);
+    picture_ = Skin::MainBackground(devicePixelRatioF());
+    resize(picture_.deviceIndependentSize().toSize());
+
+    tmrStart_.setInterval(2000);
+    tmrTimeOut_.setInterval(1000);
+    connect(&tmrStart_, &QTimer::timeout, this, &frmMain::tmrStart_Timer);
+    connect(&tmrTimeOut_, &QTimer::timeout, this, &frmMain::tmrTimeOut_Timer);
+    connect(&Sniffer1_, &Sniffer::OnPacket, this, [this](const cPacket& packet) { detector_.Sniffer1_OnPacket(packet); });
+    connect(&Sniffer1_, &Sniffer::OnError, this, [this](int32_t number, const QString& description, QObject* source) {
+        detector_.Sniffer1_OnError(number, description);
+        // Decoding failures come from the sniffer itself and stop nothing.
+        if (source != &Sniffer1_)
+            Sniffer1_OnError(number, description);
+    });
+    connect(&SnifferV1_, &SnifferV::OnPacket, this, [this](const std::string& frame) { detector_.SnifferV1_OnPacket(frame); });
+
+    BuildTopStrip();
+    BuildGuidePage();
+    BuildDownloadPage();
+    BuildAboutPage();
+}
+
+frmMain::~frmMain() = default;
+
+bool frmMain::Form_Load()
+{
+    appPath_ = environment_.appPath;
+    SnifferV1_.setTimeOut(0);
+    ClipToClientArea(this);
+    CenterOnScreen(this);
+    IsVista_ = GetWindowsVersionName().compare(QLatin1String("vista"), Qt::CaseInsensitive) == 0;
+    FormWidth_ = width() * 15;
+    FormHeight_ = height() * 15;
+
+    const bool available = environment_.captureAvailable
+        ? environment_.captureAvailable()
+        : Sniffer1_.isCompatible() && Sniffer1_.Interfaces().Count() > 0;
+    if (!available) {
+        environment_.showError(IncompatibleText);
+        return false;
+    }
+    show();
+    QCoreApplication::processEvents();
+    const int first = FirstInterfacePosition();
+    rotation_.Start(Sniffer1_.Interfaces().Count(), first);
+    if (const std::optional<cInterface> chosen = Sniffer1_.Interfaces().Item(first))
+        Sniffer1_.setInterface(*chosen);
+
+    const QString saveFolder = AppPaths::DefaultSaveFolder(appPath_);
+    QDir().mkpath(saveFolder);
+    ComboTargetPath_->clear();
+    ComboTargetPath_->addItem(StringOperation::SafeFolderPath(saveFolder));
+    ComboTargetPath_->addItem(QStringLiteral("Clear"));
+    setWindowTitle(QStringLiteral("Strandle"));
+    CreateColumns();
+    update();
+    BtnDownload_Click();
+    tmrStart_.start();
+    show();
+    loaded_ = true;
+    return true;
+}
+
+// The position of the interface asked for, or 1.
+int frmMain::FirstInterfacePosition()
+{
+    const QString& wanted = environment_.firstInterface;
+    const InterfaceCollection& interfaces = Sniffer1_.Interfaces();
+    for (int position = 1; !wanted.isEmpty() && position <= interfaces.Count(); ++position) {
+        const QString address = interfaces.Item(position)->Address();
+        if (address == wanted || InterfaceNameOf(address) == wanted)
+            return position;
+    }
+    return 1;
+}
+
+// w, the width the list gives a new column, is the unit of the widths.
+void frmMain::CreateColumns()
+{
+    const int w = listviewDownload_->header()->defaultSectionSize();
+    const QStringList headers = {QStringLiteral("Name") + QString(15, QLatin1Char(' ')),
+                                 QStringLiteral("Status") + QString(40, QLatin1Char(' ')),
+                                 QStringLiteral("Path"),
+                                 QStringLiteral("URL"),
+                                 QStringLiteral("OrignalName"),
+                                 QStringLiteral("ConvertType")};
+    const double ratios[] = {1.7, 2.2, 4, 4, 4, 4};
+    listviewDownload_->setColumnCount(int(headers.size()));
+    listviewDownload_->setHeaderLabels(headers);
+    for (int column = 0; column < headers.size(); ++column)
+        listviewDownload_->setColumnWidth(column, int(ratios[column] * w));
+}
+
+void frmMain::tmrStart_Timer()
+{
+    tmrStart_.stop();
+    cmdStart_Click();
+}
+
+void frmMain::cmdStart_Click()
+{
+    if (IsVista_) {
+        SnifferV1_.setAdapter(1);
+        SnifferV1_.setSniffering(true);
+        return;
+    }
+    if (Sniffer1_.Sniffing())
+        return;
+    captureFailed_ = false;
+    Sniffer1_.setSniffing(true);
+    if (!captureFailed_)
+        ShowCapturing();
+}
+
+void frmMain::tmrTimeOut_Timer()
+{
+    rotation_.tmrTimeOut_Timer();
+}
+
+void frmMain::SwitchInterface(int position)
+{
+    Sniffer1_.setSniffing(false);
+    if (const std::optional<cInterface> next = Sniffer1_.Interfaces().Item(position))
+        Sniffer1_.setInterface(*next);
+    captureFailed_ = false;
+    Sniffer1_.setSniffing(true);
+    if (!captureFailed_)
+        ShowCapturing();
+}
+
+void frmMain::Sniffer1_OnError(int32_t ErrNum, const QString& ErrDesc)
+{
+    QString text = QStringLiteral("Capture is not running on %1: %2").arg(Sniffer1_.Interface().Address(), ErrDesc);
+    if (ErrNum == 10013)
+        text += QStringLiteral(" Grant the capture helper the capability: setcap cap_net_raw+ep %1")
+                    .arg(QString::fromStdString(CaptureHelper::HelperPath()));
+    captureFailed_ = true;
+    SetCaptureStatus(text);
+}
+
+void frmMain::SetCaptureStatus(const QString& text)
+{
+    lblCapture_->setText(text);
+    emit CaptureStatusChanged(text);
+}
+
+void frmMain::ShowCapturing()
+{
+    const QString address = Sniffer1_.Interface().Address();
+    const QString name = InterfaceNameOf(address);
+    SetCaptureStatus(name.isEmpty() ? QStringLiteral("Capturing on %1").arg(address)
+                                    : QStringLiteral("Capturing on %1 (%2)").arg(name, address));
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    if (Form_Unload())
+        event->accept();
+    else
+        event->ignore();
+}
+
+// The exit sequence. False when the user chose to stay.
+bool frmMain::Form_Unload()
+{
+    if (BusyRows() > 0 && !environment_.confirmExit(ExitQuestion))
+        return false;
+    exiting_ = true;
+    tmrStart_.stop();
+    tmrTimeOut_.stop();
+    if (IsVista_)
+        SnifferV1_.setSniffering(false);
+    else
+        Sniffer1_.setSniffing(false);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible())
+            window->close();
+    LaunchCompanion();
+    return true;
+}
+
+// Rows whose job is queued or transferring.
+int frmMain::BusyRows() const
+{
+    int count = 0;
+    for (int row = 0; row < listviewDownload_->topLevelItemCount(); ++row) {
+        const QString status = listviewDownload_->topLevelItem(row)->text(1);
+        if (status.contains(QLatin1String("Waitting...")) || status.contains(QLatin1Char('%')))
+            ++count;
+    }
+    return count;
+}
+
+// A companion program that ends what this one leaves behind is started only
+// when one lies beside the program; none is shipped.
+void frmMain::LaunchCompanion() const
+{
+    const QString companion = appPath_ + QStringLiteral("closeme");
+    if (!QFileInfo(companion).isExecutable())
+        return;
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    QProcess::startDetached(companion, {self + QStringLiteral(",avformat.dll")});
+}
+
+void frmMain::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (loaded_ && (width() * 15 != FormWidth_ || height() * 15 != FormHeight_))
+        resize(FormWidth_ / 15, FormHeight_ / 15);
+}
+
+void frmMain::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, picture_);
+}
+
+// A press on the bare window or on the title labels (which pass their
+// presses on) moves the window while the button is held.
+void frmMain::mousePressEvent(QMouseEvent* event)
+{
+    StartMove(event->globalPosition().toPoint());
+}
+
+void frmMain::StartMove(const QPoint& globalPosition)
+{
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    dragOffset_ = globalPosition - pos();
+}
+
+void frmMain::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragOffset_ && event->buttons() != Qt::NoButton) {
+        move(event->globalPosition().toPoint() - *dragOffset_);
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    if (at.x() < PointerRuleWidth && at.y() < PointerRuleHeight)
+        SetSpeedControlsEnabled(false);
+}
+
+void frmMain::mouseReleaseEvent(QMouseEvent*)
+{
+    dragOffset_.reset();
+}

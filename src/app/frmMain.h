@@ -1,0 +1,165 @@
+#pragma once
+
+#include "app/InterfaceRotation.h"
+#include "capture/Sniffer.h"
+#include "capture/SnifferV.h"
+#include "capture/cRawSocket.h"
+#include "detect/DetectionHandOff.h"
+#include "detect/VideoDetector.h"
+
+#include <QLabel>
+#include <QList>
+#include <QPixmap>
+#include <QPoint>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class FrameEX;
+class PictureButton;
+class QComboBox;
+class QTreeWidget;
+
+// The main window: a fixed 600 x 400 frameless window dressed in its skin,
+// with the Guide, Download and About pages, the download list, and the
+// capture that feeds the detector. It starts capture two seconds after it
+// has loaded, moves capture to the next interface while errors keep coming,
+// and on close asks first while jobs run, then stops capture and closes
+// every other window.
+class frmMain : public QWidget {
+    Q_OBJECT
+    // The background transparent frames show through.
+    Q_PROPERTY(QPixmap Picture READ Picture)
+
+public:
+    // What the window takes from its surroundings; tests give their own.
+    struct Environment {
+        // The program's folder, ending in "/".
+        QString appPath;
+        // Opens the raw-socket capture's socket.
+        cRawSocket::SocketOpener opener;
+        // Whether capture can run here (the system is compatible and has an
+        // interface); empty: asks the raw-socket sniffer.
+        std::function<bool()> captureAvailable;
+        // Shows an error message box.
+        std::function<void(const QString& text)> showError;
+        // Asks whether to exit while jobs run; true for Yes.
+        std::function<bool(const QString& text)> confirmExit;
+        // Offered each URL the hand-off accepts.
+        std::function<void(const QString& url)> startJob;
+        // The interface capture starts on, by name or IPv4 address; empty:
+        // the first one (the interface of the default route).
+        QString firstInterface;
+    };
+    // The program's own surroundings.
+    static Environment Standard();
+
+    explicit frmMain(Environment environment, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The load sequence. False when capture cannot run here: the message has
+    // been shown and the program is to end at once.
+    bool Form_Load();
+
+    const QString& appPath() const { return appPath_; }
+    bool IsVista() const { return IsVista_; }
+    const QPixmap& Picture() const { return picture_; }
+    QTreeWidget* listviewDownload() const { return listviewDownload_; }
+    QComboBox* ComboTargetPath() const { return ComboTargetPath_; }
+    Sniffer& Sniffer1() { return Sniffer1_; }
+    QTimer& tmrStart() { return tmrStart_; }
+    QTimer& tmrTimeOut() { return tmrTimeOut_; }
+    InterfaceRotation& Rotation() { return rotation_; }
+    // The URLs handed off so far, in order.
+    const QStringList& DetectedUrls() const { return detectedUrls_; }
+    // The capture state in words, as the Download page shows it.
+    QString CaptureStatus() const { return lblCapture_->text(); }
+    // Whether the exit sequence has begun: no job starts any more.
+    bool Exiting() const { return exiting_; }
+
+signals:
+    // The capture state in words changed.
+    void CaptureStatusChanged(const QString& text);
+
+public:
+
+    // Page buttons, window buttons and links.
+    void BtnDownload_Click();
+    void BtnAbout_Click();
+    void BtnGUIDE_Click();
+    void BtnHome_Click();
+
+    // Each tick of the rotation timer.
+    void tmrTimeOut_Timer();
+    // The delayed start: the first tick of tmrStart.
+    void tmrStart_Timer();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void BuildTopStrip();
+    void BuildDownloadPage();
+    void BuildAboutPage();
+    void BuildGuidePage();
+    void CreateColumns();
+    void cmdStart_Click();
+    void SwitchInterface(int position);
+    void Sniffer1_OnError(int32_t ErrNum, const QString& ErrDesc);
+    void ShowCapturing();
+    void SetCaptureStatus(const QString& text);
+    int FirstInterfacePosition();
+    bool Form_Unload();
+    int BusyRows() const;
+    void LaunchCompanion() const;
+    void StartMove(const QPoint& globalPosition);
+    void SetSpeedControlsVisible(bool visible);
+    void SetSpeedControlsEnabled(bool enabled);
+
+    Environment environment_;
+    QString appPath_;
+    bool IsVista_ = false;
+    int FormWidth_ = 0;
+    int FormHeight_ = 0;
+    QPixmap picture_;
+
+    ::Sniffer Sniffer1_;
+    SnifferV SnifferV1_;
+    VideoDetector detector_;
+    DetectionHandOff handOff_;
+    InterfaceRotation rotation_;
+    QTimer tmrStart_;
+    QTimer tmrTimeOut_;
+    QStringList detectedUrls_;
+    bool loaded_ = false;
+    // Set by a capture error while capture is being switched on.
+    bool captureFailed_ = false;
+    bool exiting_ = false;
+
+    PictureButton* BtnGUIDE_ = nullptr;
+    PictureButton* BtnDownload_ = nullptr;
+    PictureButton* BtnAbout_ = nullptr;
+    PictureButton* BtnHome_ = nullptr;
+    PictureButton* PictureButton8_ = nullptr;
+    PictureButton* PictureButton9_ = nullptr;
+    QLabel* lblTitle_ = nullptr;
+    QLabel* lblTitle2_ = nullptr;
+    QWidget* frameDownload_ = nullptr;
+    QTreeWidget* listviewDownload_ = nullptr;
+    QList<PictureButton*> speedControls_;
+    FrameEX* FrameAbout_ = nullptr;
+    QLabel* ImgGUIDE_ = nullptr;
+    QLabel* lblTutorial_ = nullptr;
+    QLabel* lblCapture_ = nullptr;
+    QComboBox* ComboTargetPath_ = nullptr;
+    // Where the pointer grabbed the window when the platform cannot move it.
+    std::optional<QPoint> dragOffset_;
+};

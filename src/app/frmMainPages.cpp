@@ -1,0 +1,228 @@
+// The main window's pages and window commands: the top strip with the page
+// and window buttons, the Download page with the list and its commands, the
+// About page and the Guide page, and switching among them.
+#include "frmMain.h"
+
+#include "app/MakerLinks.h"
+#include "app/ShellOpen.h"
+#include "ui/controls/FrameEX.h"
+#include "ui/controls/PictureButton.h"
+#include "ui/controls/Twips.h"
+#include "ui/skin/Skin.h"
+#include "ui/skin/SkinPalette.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTreeWidget>
+
+namespace {
+
+QRect TwipsRect(int left, int top, int width, int height)
+{
+    return {TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height)};
+}
+
+QFont Tahoma(bool bold = false, bool underline = false)
+{
+    QFont font(QStringLiteral("Tahoma"), 9);
+    font.setBold(bold);
+    font.setUnderline(underline);
+    return font;
+}
+
+QLabel* TextLabel(QWidget* parent, const QString& text, const QRect& place, const QColor& colour, const QFont& font)
+{
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(place);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+// A link label: the system's highlight colour, underlined, the link pointer.
+QLabel* LinkLabel(QWidget* parent, const QString& text, const QRect& place, const char* address)
+{
+    QLabel* label = TextLabel(parent, text, place, QApplication::palette().color(QPalette::Highlight), Tahoma(false, true));
+    label->setCursor(Qt::PointingHandCursor);
+    label->setText(QStringLiteral("<a href=\"%1\" style=\"color: %2\">%3</a>")
+                       .arg(QLatin1String(address), label->palette().color(QPalette::WindowText).name(), text.toHtmlEscaped()));
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    QObject::connect(label, &QLabel::linkActivated, label, [](const QString& link) { ShellOpen(link); });
+    return label;
+}
+
+// A drag handle: a transparent label without text. It passes mouse presses
+// on to the window, which starts moving.
+QLabel* DragHandle(QWidget* parent, const QRect& place)
+{
+    auto* label = new QLabel(parent);
+    label->setGeometry(place);
+    return label;
+}
+
+} // namespace
+
+void frmMain::BuildTopStrip()
+{
+    const qreal ratio = devicePixelRatioF();
+    const auto button = [this, ratio](Skin::Button which, int left, int top, bool link) {
+        auto* created = new PictureButton(Skin::ButtonSet(which, ratio), this);
+        created->move(TwipsToPixels(left), TwipsToPixels(top));
+        if (link)
+            created->setCursor(Qt::PointingHandCursor);
+        return created;
+    };
+    BtnGUIDE_ = button(Skin::Button::Guide, 15, 315, true);
+    BtnDownload_ = button(Skin::Button::Download, 1185, 315, true);
+    BtnAbout_ = button(Skin::Button::About, 2385, 315, true);
+    BtnHome_ = button(Skin::Button::Home, 3585, 315, true);
+    PictureButton8_ = button(Skin::Button::Minimise, 8340, 0, false);
+    PictureButton9_ = button(Skin::Button::Close, 8670, 0, false);
+    connect(BtnGUIDE_, &PictureButton::Click, this, &frmMain::BtnGUIDE_Click);
+    connect(BtnDownload_, &PictureButton::Click, this, &frmMain::BtnDownload_Click);
+    connect(BtnAbout_, &PictureButton::Click, this, &frmMain::BtnAbout_Click);
+    connect(BtnHome_, &PictureButton::Click, this, &frmMain::BtnHome_Click);
+    connect(PictureButton8_, &PictureButton::Click, this, &QWidget::showMinimized);
+    connect(PictureButton9_, &PictureButton::Click, this, &QWidget::close);
+    lblTitle2_ = DragHandle(this, TwipsRect(240, 0, 1815, 255));
+    lblTitle_ = DragHandle(this, TwipsRect(2280, 60, 5610, 330));
+    // The program-wide folder list that job windows read and rewrite.
+    ComboTargetPath_ = new QComboBox(this);
+    ComboTargetPath_->hide();
+}
+
+void frmMain::BuildDownloadPage()
+{
+    frameDownload_ = new QWidget(this);
+    frameDownload_->setGeometry(TwipsRect(315, 2250, 8400, 3450));
+    frameDownload_->setAutoFillBackground(true);
+    QPalette white = frameDownload_->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    frameDownload_->setPalette(white);
+    listviewDownload_ = new QTreeWidget(frameDownload_);
+    listviewDownload_->setGeometry(TwipsRect(0, 0, 8380, 3450));
+    listviewDownload_->setRootIsDecorated(false);
+    listviewDownload_->setFrameShape(QFrame::NoFrame);
+    const QRect bars[] = {TwipsRect(0, 3, 8415, 20), TwipsRect(0, 3420, 8500, 20), TwipsRect(0, -5, 15, 3435),
+                          TwipsRect(8380, 0, 90, 3440)};
+    for (const QRect& place : bars) {
+        auto* bar = new QWidget(frameDownload_);
+        bar->setGeometry(place);
+        bar->setAutoFillBackground(true);
+        QPalette blue = bar->palette();
+        blue.setColor(QPalette::Window, SkinPalette::BorderBlue);
+        bar->setPalette(blue);
+    }
+    frameDownload_->hide();
+
+    const qreal ratio = devicePixelRatioF();
+    const std::pair<Skin::Button, QPoint> commands[] = {
+        {Skin::Button::ListStart, {5805, 1380}},
+        {Skin::Button::ListStop, {6570, 1380}},
+        {Skin::Button::ListDelete, {7350, 1380}},
+        {Skin::Button::ListLocation, {8055, 1380}},
+    };
+    for (const auto& [which, place] : commands) {
+        auto* command = new PictureButton(Skin::ButtonSet(which, ratio), this);
+        command->move(TwipsToPixels(place.x()), TwipsToPixels(place.y()));
+        command->hide();
+        speedControls_.append(command);
+    }
+
+    // How capture is doing, in a line under the list.
+    lblCapture_ = TextLabel(this, QString(), {21, 382, 560, 16}, SkinPalette::TextGrey, QFont(QStringLiteral("Tahoma"), 8));
+    lblCapture_->setText(QStringLiteral("Capture starts in a moment."));
+    lblCapture_->hide();
+}
+
+void frmMain::BuildAboutPage()
+{
+    FrameEX::Settings settings;
+    settings.BorderLess = true;
+    settings.TransParent = true;
+    FrameAbout_ = new FrameEX(settings, this);
+    FrameAbout_->setGeometry(TwipsRect(240, 1800, 8655, 3975));
+    TextLabel(FrameAbout_, QStringLiteral("Strandle"), TwipsRect(2880, 120, 1935, 375), SkinPalette::Cornflower, Tahoma(true));
+    TextLabel(FrameAbout_, QStringLiteral("Version 1.0"), TwipsRect(1800, 720, 3735, 375), SkinPalette::Cornflower, Tahoma());
+    TextLabel(FrameAbout_, QStringLiteral("Do you have any questions?"), TwipsRect(1800, 1800, 2535, 375),
+              SkinPalette::Cornflower, Tahoma());
+    LinkLabel(FrameAbout_, QStringLiteral("Please read the FAQ >>"), TwipsRect(4560, 1800, 2535, 375), MakerLinks::Faq);
+    TextLabel(FrameAbout_, QStringLiteral("Support and Feedback?"), TwipsRect(1800, 2400, 2535, 375), SkinPalette::Cornflower,
+              Tahoma());
+    LinkLabel(FrameAbout_, QStringLiteral("Please Contact Us >>"), TwipsRect(4560, 2400, 1935, 375), MakerLinks::Contact);
+    FrameAbout_->hide();
+}
+
+void frmMain::BuildGuidePage()
+{
+    ImgGUIDE_ = new QLabel(this);
+    ImgGUIDE_->setPixmap(Skin::Guide(devicePixelRatioF()));
+    ImgGUIDE_->setGeometry(QRect(QPoint(TwipsToPixels(15), TwipsToPixels(1350)), ImgGUIDE_->pixmap().deviceIndependentSize().toSize()));
+    ImgGUIDE_->hide();
+    lblTutorial_ = LinkLabel(this, QStringLiteral("View full tutorial>>  "), TwipsRect(6750, 5280, 1695, 255), MakerLinks::Tutorial);
+    lblTutorial_->hide();
+}
+
+void frmMain::BtnDownload_Click()
+{
+    if (BtnDownload_->Checked())
+        return;
+    BtnDownload_->setChecked(true);
+    BtnGUIDE_->setChecked(false);
+    BtnAbout_->setChecked(false);
+    ImgGUIDE_->hide();
+    FrameAbout_->hide();
+    frameDownload_->show();
+    frameDownload_->raise();
+    SetSpeedControlsVisible(true);
+}
+
+void frmMain::BtnAbout_Click()
+{
+    FrameAbout_->show();
+    FrameAbout_->raise();
+    BtnAbout_->setChecked(true);
+    BtnDownload_->setChecked(false);
+    BtnGUIDE_->setChecked(false);
+    ImgGUIDE_->hide();
+    frameDownload_->hide();
+    SetSpeedControlsVisible(false);
+}
+
+void frmMain::BtnGUIDE_Click()
+{
+    if (BtnGUIDE_->Checked())
+        return;
+    BtnGUIDE_->setChecked(true);
+    ImgGUIDE_->show();
+    BtnDownload_->setChecked(false);
+    BtnAbout_->setChecked(false);
+    // Once shown it stays: the other pages' frames cover its place.
+    lblTutorial_->show();
+    lblTutorial_->raise();
+    frameDownload_->hide();
+    SetSpeedControlsVisible(false);
+    FrameAbout_->hide();
+}
+
+void frmMain::BtnHome_Click()
+{
+    ShellOpen(QString::fromLatin1(MakerLinks::Home));
+}
+
+// The controls tagged "speed": the four list commands, and here also the
+// capture line, which belongs to the Download page.
+void frmMain::SetSpeedControlsVisible(bool visible)
+{
+    for (PictureButton* command : speedControls_)
+        command->setVisible(visible);
+    lblCapture_->setVisible(visible);
+}
+
+void frmMain::SetSpeedControlsEnabled(bool enabled)
+{
+    for (PictureButton* command : speedControls_)
+        command->setEnabled(enabled);
+}
