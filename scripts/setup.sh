@@ -7,7 +7,7 @@ mode=${1:-build}
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libpcap-dev)
 case "$mode" in
     build) ;;
-    test) packages+=(libgtest-dev libgmock-dev googletest curl libcap2-bin nginx ffmpeg
+    test) packages+=(libgtest-dev libgmock-dev googletest curl libcap2-bin nginx ffmpeg xdotool
                      xvfb xauth fonts-dejavu-core) ;;
     bench) packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev
                       tcpdump tshark httpry time nginx wrk ffmpeg bc curl) ;;

@@ -67,19 +67,20 @@ QLabel* DragHandle(QWidget* parent, const QRect& place)
 void frmMain::BuildTopStrip()
 {
     const qreal ratio = devicePixelRatioF();
-    const auto button = [this, ratio](Skin::Button which, int left, int top, bool link) {
+    const auto button = [this, ratio](Skin::Button which, const char* name, int left, int top, bool link) {
         auto* created = new PictureButton(Skin::ButtonSet(which, ratio), this);
+        created->setObjectName(QLatin1String(name));
         created->move(TwipsToPixels(left), TwipsToPixels(top));
         if (link)
             created->setCursor(Qt::PointingHandCursor);
         return created;
     };
-    BtnGUIDE_ = button(Skin::Button::Guide, 15, 315, true);
-    BtnDownload_ = button(Skin::Button::Download, 1185, 315, true);
-    BtnAbout_ = button(Skin::Button::About, 2385, 315, true);
-    BtnHome_ = button(Skin::Button::Home, 3585, 315, true);
-    PictureButton8_ = button(Skin::Button::Minimise, 8340, 0, false);
-    PictureButton9_ = button(Skin::Button::Close, 8670, 0, false);
+    BtnGUIDE_ = button(Skin::Button::Guide, "BtnGUIDE", 15, 315, true);
+    BtnDownload_ = button(Skin::Button::Download, "BtnDownload", 1185, 315, true);
+    BtnAbout_ = button(Skin::Button::About, "BtnAbout", 2385, 315, true);
+    BtnHome_ = button(Skin::Button::Home, "BtnHome", 3585, 315, true);
+    PictureButton8_ = button(Skin::Button::Minimise, "PictureButton8", 8340, 0, false);
+    PictureButton9_ = button(Skin::Button::Close, "PictureButton9", 8670, 0, false);
     connect(BtnGUIDE_, &PictureButton::Click, this, &frmMain::BtnGUIDE_Click);
     connect(BtnDownload_, &PictureButton::Click, this, &frmMain::BtnDownload_Click);
     connect(BtnAbout_, &PictureButton::Click, this, &frmMain::BtnAbout_Click);
@@ -87,7 +88,9 @@ void frmMain::BuildTopStrip()
     connect(PictureButton8_, &PictureButton::Click, this, &QWidget::showMinimized);
     connect(PictureButton9_, &PictureButton::Click, this, &QWidget::close);
     lblTitle2_ = DragHandle(this, TwipsRect(240, 0, 1815, 255));
+    lblTitle2_->setObjectName(QStringLiteral("lblTitle2"));
     lblTitle_ = DragHandle(this, TwipsRect(2280, 60, 5610, 330));
+    lblTitle_->setObjectName(QStringLiteral("lblTitle"));
     // The program-wide folder list that job windows read and rewrite.
     ComboTargetPath_ = new QComboBox(this);
     ComboTargetPath_->hide();
@@ -96,12 +99,14 @@ void frmMain::BuildTopStrip()
 void frmMain::BuildDownloadPage()
 {
     frameDownload_ = new QWidget(this);
+    frameDownload_->setObjectName(QStringLiteral("frameDownload"));
     frameDownload_->setGeometry(TwipsRect(315, 2250, 8400, 3450));
     frameDownload_->setAutoFillBackground(true);
     QPalette white = frameDownload_->palette();
     white.setColor(QPalette::Window, Qt::white);
     frameDownload_->setPalette(white);
     listviewDownload_ = new QTreeWidget(frameDownload_);
+    listviewDownload_->setObjectName(QStringLiteral("listviewDownload"));
     listviewDownload_->setGeometry(TwipsRect(0, 0, 8380, 3450));
     listviewDownload_->setRootIsDecorated(false);
     listviewDownload_->setFrameShape(QFrame::NoFrame);
@@ -118,14 +123,20 @@ void frmMain::BuildDownloadPage()
     frameDownload_->hide();
 
     const qreal ratio = devicePixelRatioF();
-    const std::pair<Skin::Button, QPoint> commands[] = {
-        {Skin::Button::ListStart, {5805, 1380}},
-        {Skin::Button::ListStop, {6570, 1380}},
-        {Skin::Button::ListDelete, {7350, 1380}},
-        {Skin::Button::ListLocation, {8055, 1380}},
+    struct Command {
+        Skin::Button which;
+        const char* name;
+        QPoint place;
     };
-    for (const auto& [which, place] : commands) {
+    const Command commands[] = {
+        {Skin::Button::ListStart, "SpeedBtnStart", {5805, 1380}},
+        {Skin::Button::ListStop, "SpeedBtnStop", {6570, 1380}},
+        {Skin::Button::ListDelete, "SpeedBtnDelete", {7350, 1380}},
+        {Skin::Button::ListLocation, "SpeedBtnLocation", {8055, 1380}},
+    };
+    for (const auto& [which, name, place] : commands) {
         auto* command = new PictureButton(Skin::ButtonSet(which, ratio), this);
+        command->setObjectName(QLatin1String(name));
         command->move(TwipsToPixels(place.x()), TwipsToPixels(place.y()));
         command->hide();
         speedControls_.append(command);
@@ -143,6 +154,7 @@ void frmMain::BuildAboutPage()
     settings.BorderLess = true;
     settings.TransParent = true;
     FrameAbout_ = new FrameEX(settings, this);
+    FrameAbout_->setObjectName(QStringLiteral("FrameAbout"));
     FrameAbout_->setGeometry(TwipsRect(240, 1800, 8655, 3975));
     TextLabel(FrameAbout_, QStringLiteral("Strandle"), TwipsRect(2880, 120, 1935, 375), SkinPalette::Cornflower, Tahoma(true));
     TextLabel(FrameAbout_, QStringLiteral("Version 1.0"), TwipsRect(1800, 720, 3735, 375), SkinPalette::Cornflower, Tahoma());
@@ -158,10 +170,12 @@ void frmMain::BuildAboutPage()
 void frmMain::BuildGuidePage()
 {
     ImgGUIDE_ = new QLabel(this);
+    ImgGUIDE_->setObjectName(QStringLiteral("ImgGUIDE"));
     ImgGUIDE_->setPixmap(Skin::Guide(devicePixelRatioF()));
     ImgGUIDE_->setGeometry(QRect(QPoint(TwipsToPixels(15), TwipsToPixels(1350)), ImgGUIDE_->pixmap().deviceIndependentSize().toSize()));
     ImgGUIDE_->hide();
     lblTutorial_ = LinkLabel(this, QStringLiteral("View full tutorial>>  "), TwipsRect(6750, 5280, 1695, 255), MakerLinks::Tutorial);
+    lblTutorial_->setObjectName(QStringLiteral("lblTutorial"));
     lblTutorial_->hide();
 }
 

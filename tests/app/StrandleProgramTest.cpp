@@ -1,0 +1,157 @@
+// The strandle program as a user starts it: one copy at a time, and under a
+// real X server (Xvfb) capture, detection and the close button.
+#include "support/NginxServer.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+const QString Program = QStringLiteral(STRANDLE_BIN_DIR "/strandle");
+
+// Waits until the process has written text on stderr (kept in log).
+bool WaitForMessage(QProcess& process, QString& log, const QString& text, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!log.contains(text) && clock.elapsed() < milliseconds) {
+        process.waitForReadyRead(100);
+        log += QString::fromUtf8(process.readAllStandardError());
+        if (process.state() == QProcess::NotRunning)
+            break;
+    }
+    return log.contains(text);
+}
+
+void Stop(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000))
+        process.kill();
+    process.waitForFinished(5000);
+}
+
+QProcessEnvironment Offscreen(const QString& runtime)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return environment;
+}
+
+TEST(StrandleProgram, ASecondCopyEndsAtOnceAndSilently)
+{
+    QTemporaryDir runtime;
+    QProcess first;
+    first.setProcessEnvironment(Offscreen(runtime.path()));
+    first.start(Program, {});
+    ASSERT_TRUE(first.waitForStarted(5000));
+    QString log;
+    // The window has loaded once it tells how capture is doing.
+    ASSERT_TRUE(WaitForMessage(first, log, QStringLiteral("strandle: Captur"), 10000)) << log.toStdString();
+
+    QProcess second;
+    second.setProcessEnvironment(Offscreen(runtime.path()));
+    second.start(Program, {});
+    ASSERT_TRUE(second.waitForFinished(5000)) << "the second copy did not end";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardError().isEmpty());
+    EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
+    EXPECT_EQ(first.state(), QProcess::Running);
+    Stop(first);
+}
+
+// An X display of its own, for as long as the test runs.
+class Xvfb {
+public:
+    bool Start()
+    {
+        for (int number = 90 + getpid() % 50; number < 200 && display_.isEmpty(); ++number) {
+            server_.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"),
+                                                   QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                                   QStringLiteral("tcp")});
+            if (!server_.waitForStarted(5000))
+                return false;
+            // A display in use makes it end at once.
+            if (!server_.waitForFinished(700))
+                display_ = QStringLiteral(":%1").arg(number);
+        }
+        return !display_.isEmpty();
+    }
+    ~Xvfb()
+    {
+        server_.terminate();
+        server_.waitForFinished(5000);
+    }
+    const QString& Display() const { return display_; }
+
+private:
+    QProcess server_;
+    QString display_;
+};
+
+// xdotool's answer, without the final line break.
+QString XDoTool(const QString& display, const QStringList& arguments)
+{
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral("xdotool"), arguments);
+    tool.waitForFinished(5000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+TEST(StrandleProgram, UnderXDetectsAMediaRequestAndClosesFromItsCloseButton)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "capture on loopback needs root here";
+    for (const char* tool : {"Xvfb", "xdotool", "curl"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed (scripts/setup.sh test installs it)";
+    Xvfb x;
+    ASSERT_TRUE(x.Start());
+    NginxServer nginx;
+    ASSERT_TRUE(nginx.Start()) << nginx.error().toStdString();
+    nginx.AddFile(QStringLiteral("media/clip.flv"), 300'000);
+
+    QTemporaryDir runtime;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), x.Display());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    program.setProcessEnvironment(environment);
+    program.start(Program, {QStringLiteral("--interface"), QStringLiteral("lo")});
+    QString log;
+    ASSERT_TRUE(WaitForMessage(program, log, QStringLiteral("strandle: Capturing on lo (127.0.0.1)"), 15000)) << log.toStdString();
+
+    const QString url = nginx.Url(QStringLiteral("/media/clip.flv"));
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), url});
+    ASSERT_TRUE(curl.waitForFinished(10000));
+    EXPECT_TRUE(WaitForMessage(program, log, QStringLiteral("strandle: detected ") + url, 5000)) << log.toStdString();
+
+    // The close button sits at the top right corner of the window.
+    const QString window = XDoTool(x.Display(), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                                                 QStringLiteral("^Strandle$")}).section(QLatin1Char('\n'), 0, 0);
+    ASSERT_FALSE(window.isEmpty());
+    XDoTool(x.Display(), {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("589"),
+                          QStringLiteral("10"), QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(program.waitForFinished(10000)) << "the close button did not end the program";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    Stop(program);
+}
+
+} // namespace
