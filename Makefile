@@ -5,11 +5,11 @@ CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
 .PHONY: run test test-quick bench clean
 
-# The programs alone: running them needs no test framework.
+# The programs alone (running them needs no test framework), then the window.
 run:
 	$(CONFIGURE) -DSTRANDLE_TESTS=OFF
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-	$(BUILD_DIR)/bin/strandle-scan tests/data/sample.pcap
+	$(BUILD_DIR)/bin/strandle
 
 test:
 	$(CONFIGURE) -DSTRANDLE_TESTS=ON

@@ -4,13 +4,13 @@
 set -euo pipefail
 
 mode=${1:-build}
-packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libpcap-dev)
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libpcap-dev ffmpeg)
 case "$mode" in
     build) ;;
-    test) packages+=(libgtest-dev libgmock-dev googletest curl libcap2-bin nginx ffmpeg xdotool
+    test) packages+=(libgtest-dev libgmock-dev googletest curl libcap2-bin nginx xdotool
                      xvfb xauth fonts-dejavu-core) ;;
     bench) packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev
-                      tcpdump tshark httpry time nginx wrk ffmpeg bc curl) ;;
+                      tcpdump tshark httpry time nginx wrk bc curl) ;;
     *) echo "usage: $0 [build|test|bench]" >&2; exit 2 ;;
 esac
 
