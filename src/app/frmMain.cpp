@@ -7,6 +7,7 @@
 #include "platform/InterfaceList.h"
 #include "platform/WindowsVersion.h"
 #include "ui/controls/PictureButton.h"
+#include "ui/skin/Logo.h"
 #include "ui/skin/Skin.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QIcon>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -46,6 +48,22 @@ QString InterfaceNameOf(const QString& address)
         if (entry.address.s_addr == wanted.s_addr)
             return QString::fromStdString(entry.name);
     return {};
+}
+
+// The program's icon: its mark, drawn for the sizes window managers ask for.
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 32, 64}) {
+        QPixmap picture(size, size);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        PaintLogo(painter, QRectF(0, 0, size, size));
+        painter.end();
+        icon.addPixmap(picture);
+    }
+    return icon;
 }
 
 } // namespace
@@ -112,6 +130,8 @@ frmMain::~frmMain() = default;
 bool frmMain::Form_Load()
 {
     appPath_ = environment_.appPath;
+    // The executable holds no icons here: the window wears the program's mark.
+    setWindowIcon(ProgramIcon());
     SnifferV1_.setTimeOut(0);
     ClipToClientArea(this);
     CenterOnScreen(this);
