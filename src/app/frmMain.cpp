@@ -1,6 +1,7 @@
 #include "frmMain.h"
 
 #include "app/WindowPlacement.h"
+#include "download/ModifyListView.h"
 #include "download/StringOperation.h"
 #include "platform/AppPaths.h"
 #include "platform/CaptureHelper.h"
@@ -164,6 +165,10 @@ bool frmMain::Form_Load()
     BtnDownload_Click();
     tmrStart_.start();
     show();
+    SkinListHeader(*listviewDownload_, 16116707, 16116707, 16116707, 20);
+    SetHeaderTextColor(*listviewDownload_, 13930496);
+    SetHeaderHotTextColor(*listviewDownload_, 255);
+    HookListHeader(*listviewDownload_);
     loaded_ = true;
     return true;
 }
@@ -279,6 +284,7 @@ bool frmMain::Form_Unload()
         SnifferV1_.setSniffering(false);
     else
         Sniffer1_.setSniffing(false);
+    UnhookListHeader(*listviewDownload_);
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window != this && window->isVisible())
             window->close();

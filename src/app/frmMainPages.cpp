@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 namespace {
@@ -110,6 +111,8 @@ void frmMain::BuildDownloadPage()
     listviewDownload_->setGeometry(TwipsRect(0, 0, 8380, 3450));
     listviewDownload_->setRootIsDecorated(false);
     listviewDownload_->setFrameShape(QFrame::NoFrame);
+    // A report: its columns keep their places.
+    listviewDownload_->header()->setSectionsMovable(false);
     const QRect bars[] = {TwipsRect(0, 3, 8415, 20), TwipsRect(0, 3420, 8500, 20), TwipsRect(0, -5, 15, 3435),
                           TwipsRect(8380, 0, 90, 3440)};
     for (const QRect& place : bars) {

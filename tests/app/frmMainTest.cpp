@@ -1,5 +1,6 @@
 #include "app/frmMain.h"
 #include "capture/PacketDecoder.h"
+#include "download/SkinnedHeader.h"
 #include "download/StringOperation.h"
 #include "support/Frames.h"
 #include "ui/controls/PictureButton.h"
@@ -110,6 +111,15 @@ TEST_F(frmMainTest, LoadMakesTheFolderTheColumnsAndShowsTheDownloadPage)
     EXPECT_FALSE(Child(*window, "ImgGUIDE")->isVisible());
     EXPECT_TRUE(window->tmrStart().isActive());
     EXPECT_EQ(window->tmrStart().interval(), 2000);
+
+    // The header wears the skin: 20 pixels high, the program's colours.
+    auto* header = qobject_cast<SkinnedHeader*>(list->header());
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->height(), 20);
+    EXPECT_EQ(header->TextNormalColor(), QColor(0, 144, 212));
+    EXPECT_EQ(header->TextResalteColor(), QColor(255, 0, 0));
+    window->close();
+    EXPECT_EQ(qobject_cast<SkinnedHeader*>(list->header()), nullptr) << "the exit takes the skin off";
 }
 
 TEST_F(frmMainTest, WithoutCaptureTheMessageIsShownAndNothingIsMade)

@@ -3,6 +3,7 @@
 #include "ButtonStateTable.h"
 #include "ControlStates.h"
 #include "JobWindowMock.h"
+#include "ListHeaderStates.h"
 #include "MainWindowMock.h"
 #include "SheetPainting.h"
 
@@ -103,6 +104,8 @@ QImage RenderGallerySheet()
     PaintPicture(painter, {Margin, rowC + 24}, Skin::MainBackground(ratio));
     PaintHeading(painter, {RightColumn, rowC}, QStringLiteral("Job window picture, bare"));
     PaintPicture(painter, {RightColumn, rowC + 24}, Skin::JobBackground(ratio));
+    PaintHeading(painter, {RightColumn, rowC + 290}, QStringLiteral("Download list header"));
+    PaintListHeaderStates(painter, {RightColumn, rowC + 314});
 
     const int rowD = rowC + 444;
     PaintHeading(painter, {Margin, rowD}, QStringLiteral("PictureButton: every skin button in every state"));
