@@ -12,6 +12,35 @@
 
 namespace {
 
+// A FILE* whose text the test reads once writing is over.
+class MessageStream {
+public:
+    MessageStream()
+        : file_(open_memstream(&text_, &length_))
+    {
+    }
+    ~MessageStream()
+    {
+        Text();
+        std::free(text_);
+    }
+    FILE* File() const { return file_; }
+    // Closes the stream and returns what was written to it.
+    QString Text()
+    {
+        if (file_) {
+            std::fclose(file_);
+            file_ = nullptr;
+        }
+        return QString::fromUtf8(text_, qsizetype(length_));
+    }
+
+private:
+    char* text_ = nullptr;
+    size_t length_ = 0;
+    FILE* file_;
+};
+
 QStringList RequestedPaths(const ScriptedHttpServer& server)
 {
     QStringList paths;
@@ -29,11 +58,9 @@ TEST(ScanDownloads, RunsFiveTransfersAtOnceAndTheRestInOrder)
         server.Route(files[index], head + QByteArray(1000, 'x'), ScriptedHttpServer::Then::Stall);
     }
     QTemporaryDir folder;
-    char* text = nullptr;
-    size_t length = 0;
-    FILE* messages = open_memstream(&text, &length);
+    MessageStream messages;
     {
-        ScanDownloads downloads(folder.path(), QString(), messages);
+        ScanDownloads downloads(folder.path(), QString(), messages.File());
         ASSERT_TRUE(downloads.Prepare());
         // One at a time, so that the order of the offers is known: a probe,
         // then its transfer while fewer than five run.
@@ -58,9 +85,7 @@ TEST(ScanDownloads, RunsFiveTransfersAtOnceAndTheRestInOrder)
         downloads.StopAll();
         EXPECT_FALSE(downloads.AllSucceeded());
     }
-    std::fclose(messages);
-    const QString report = QString::fromUtf8(text, qsizetype(length));
-    std::free(text);
+    const QString report = messages.Text();
     EXPECT_EQ(report.count(QStringLiteral("strandle-scan: failed ")), 2) << report.toStdString();
     EXPECT_EQ(report.count(QStringLiteral("strandle-scan: cancelled ")), 5) << report.toStdString();
     // The parts received stay.
@@ -73,11 +98,9 @@ TEST(ScanDownloads, ACutTransferFailsTheRunAndTheLastEndFinishesIt)
     server.Route(QStringLiteral("/cut.flv"),
                  "HTTP/1.1 200 OK\r\nContent-Length: 300000\r\nConnection: close\r\n\r\n" + QByteArray(1000, 'x'));
     QTemporaryDir folder;
-    char* text = nullptr;
-    size_t length = 0;
-    FILE* messages = open_memstream(&text, &length);
+    MessageStream messages;
     {
-        ScanDownloads downloads(folder.path(), QString(), messages);
+        ScanDownloads downloads(folder.path(), QString(), messages.File());
         ASSERT_TRUE(downloads.Prepare());
         bool finished = false;
         QObject::connect(&downloads, &ScanDownloads::Finished, [&finished] { finished = true; });
@@ -86,9 +109,7 @@ TEST(ScanDownloads, ACutTransferFailsTheRunAndTheLastEndFinishesIt)
         QTRY_VERIFY_WITH_TIMEOUT(finished, 5000);
         EXPECT_FALSE(downloads.AllSucceeded());
     }
-    std::fclose(messages);
-    const QString report = QString::fromUtf8(text, qsizetype(length));
-    std::free(text);
+    const QString report = messages.Text();
     EXPECT_TRUE(report.startsWith(QStringLiteral("strandle-scan: failed ") + folder.filePath(QStringLiteral("cut.flv")) + QStringLiteral(": ")))
         << report.toStdString();
     EXPECT_EQ(report.count(QLatin1Char('\n')), 1);
