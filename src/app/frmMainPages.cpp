@@ -8,6 +8,7 @@
 #include "ui/controls/FrameEX.h"
 #include "ui/controls/PictureButton.h"
 #include "ui/controls/Twips.h"
+#include "ui/controls/WindowLabel.h"
 #include "ui/skin/Skin.h"
 #include "ui/skin/SkinPalette.h"
 
@@ -23,29 +24,10 @@ QRect TwipsRect(int left, int top, int width, int height)
     return {TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height)};
 }
 
-QFont Tahoma(bool bold = false, bool underline = false)
-{
-    QFont font(QStringLiteral("Tahoma"), 9);
-    font.setBold(bold);
-    font.setUnderline(underline);
-    return font;
-}
-
-QLabel* TextLabel(QWidget* parent, const QString& text, const QRect& place, const QColor& colour, const QFont& font)
-{
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(place);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
 // A link label: the system's highlight colour, underlined, the link pointer.
 QLabel* LinkLabel(QWidget* parent, const QString& text, const QRect& place, const char* address)
 {
-    QLabel* label = TextLabel(parent, text, place, QApplication::palette().color(QPalette::Highlight), Tahoma(false, true));
+    QLabel* label = WindowLabel(parent, text, place, QApplication::palette().color(QPalette::Highlight), Tahoma(false, true));
     label->setCursor(Qt::PointingHandCursor);
     label->setText(QStringLiteral("<a href=\"%1\" style=\"color: %2\">%3</a>")
                        .arg(QLatin1String(address), label->palette().color(QPalette::WindowText).name(), text.toHtmlEscaped()));
@@ -146,7 +128,7 @@ void frmMain::BuildDownloadPage()
     }
 
     // How capture is doing, in a line under the list.
-    lblCapture_ = TextLabel(this, QString(), {21, 382, 560, 16}, SkinPalette::TextGrey, QFont(QStringLiteral("Tahoma"), 8));
+    lblCapture_ = WindowLabel(this, QString(), {21, 382, 560, 16}, SkinPalette::TextGrey, QFont(QStringLiteral("Tahoma"), 8));
     lblCapture_->setText(QStringLiteral("Capture starts in a moment."));
     lblCapture_->hide();
 }
@@ -159,12 +141,12 @@ void frmMain::BuildAboutPage()
     FrameAbout_ = new FrameEX(settings, this);
     FrameAbout_->setObjectName(QStringLiteral("FrameAbout"));
     FrameAbout_->setGeometry(TwipsRect(240, 1800, 8655, 3975));
-    TextLabel(FrameAbout_, QStringLiteral("Strandle"), TwipsRect(2880, 120, 1935, 375), SkinPalette::Cornflower, Tahoma(true));
-    TextLabel(FrameAbout_, QStringLiteral("Version 1.0"), TwipsRect(1800, 720, 3735, 375), SkinPalette::Cornflower, Tahoma());
-    TextLabel(FrameAbout_, QStringLiteral("Do you have any questions?"), TwipsRect(1800, 1800, 2535, 375),
+    WindowLabel(FrameAbout_, QStringLiteral("Strandle"), TwipsRect(2880, 120, 1935, 375), SkinPalette::Cornflower, Tahoma(true));
+    WindowLabel(FrameAbout_, QStringLiteral("Version 1.0"), TwipsRect(1800, 720, 3735, 375), SkinPalette::Cornflower, Tahoma());
+    WindowLabel(FrameAbout_, QStringLiteral("Do you have any questions?"), TwipsRect(1800, 1800, 2535, 375),
               SkinPalette::Cornflower, Tahoma());
     LinkLabel(FrameAbout_, QStringLiteral("Please read the FAQ >>"), TwipsRect(4560, 1800, 2535, 375), MakerLinks::Faq);
-    TextLabel(FrameAbout_, QStringLiteral("Support and Feedback?"), TwipsRect(1800, 2400, 2535, 375), SkinPalette::Cornflower,
+    WindowLabel(FrameAbout_, QStringLiteral("Support and Feedback?"), TwipsRect(1800, 2400, 2535, 375), SkinPalette::Cornflower,
               Tahoma());
     LinkLabel(FrameAbout_, QStringLiteral("Please Contact Us >>"), TwipsRect(4560, 2400, 1935, 375), MakerLinks::Contact);
     FrameAbout_->hide();

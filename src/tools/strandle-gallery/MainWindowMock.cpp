@@ -5,6 +5,7 @@
 
 #include "ui/controls/FrameEX.h"
 #include "ui/controls/PictureButton.h"
+#include "ui/controls/WindowLabel.h"
 #include "ui/skin/SkinPalette.h"
 
 #include <QApplication>
@@ -29,25 +30,6 @@ const AboutLabel AboutLabels[] {
     {QStringLiteral("Support and Feedback?"), {120, 160, 169, 25}, false, false},
     {QStringLiteral("Please Contact Us >>"), {304, 160, 129, 25}, true, false},
 };
-
-QFont Tahoma(bool bold = false, bool underline = false)
-{
-    QFont font(QStringLiteral("Tahoma"), 9);
-    font.setBold(bold);
-    font.setUnderline(underline);
-    return font;
-}
-
-QLabel* Label(QWidget* parent, const QString& text, const QRect& place, const QColor& colour, const QFont& font)
-{
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(place);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
 
 // A stand-in for the download list: its skinned header and two rows.
 class ListSketch : public QWidget {
@@ -108,7 +90,7 @@ void AddAboutPage(QWidget* window)
     frame->setGeometry(16, 120, 577, 265);
     const QColor link = QApplication::palette().color(QPalette::Highlight);
     for (const AboutLabel& label : AboutLabels)
-        Label(frame, label.text, label.place, label.link ? link : SkinPalette::Cornflower,
+        WindowLabel(frame, label.text, label.place, label.link ? link : SkinPalette::Cornflower,
               Tahoma(label.bold, label.link));
 }
 
@@ -117,7 +99,7 @@ void AddGuidePage(QWidget* window, qreal dpr)
     auto* guide = new QLabel(window);
     guide->setPixmap(Skin::Guide(dpr));
     guide->setGeometry(QRect(QPoint(1, 90), guide->pixmap().deviceIndependentSize().toSize()));
-    Label(window, QStringLiteral("View full tutorial>>  "), {450, 352, 113, 17},
+    WindowLabel(window, QStringLiteral("View full tutorial>>  "), {450, 352, 113, 17},
           QApplication::palette().color(QPalette::Highlight), Tahoma(false, true));
 }
 
