@@ -43,6 +43,7 @@ fail() {
     echo "download-compare: $*" >&2
     exit 1
 }
+source "$repo/bench/private-nginx.sh"
 
 mkdir -p "$work_dir"
 nginx_pid=
@@ -54,15 +55,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-port=
-for ((try = 0; try < 50; try++)); do
-    candidate=$((20000 + RANDOM % 40000))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then
-        port=$candidate
-        break
-    fi
-done
-[[ -n $port ]] || fail "no free port found on 127.0.0.1"
+free_port
 
 # The served files, made once and kept between runs of this script.
 site=$work_dir/site/media
@@ -103,13 +96,7 @@ http {
     }
 }
 CONF
-nginx -p "$nginx_dir" -c "$nginx_dir/nginx.conf" -e "$nginx_dir/error.log" &
-nginx_pid=$!
-for ((try = 0; try < 100; try++)); do
-    kill -0 "$nginx_pid" 2>/dev/null || fail "nginx did not start"
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-    sleep 0.1
-done
+start_nginx "$nginx_dir"
 
 url() { echo "http://127.0.0.1:$port/media/$1"; }
 "$make_capture" "$work_dir/large.pcap" "$(url large.mp4)"

@@ -62,6 +62,7 @@ fail() {
     echo "live-capture: $*" >&2
     exit 1
 }
+source "$repo/bench/private-nginx.sh"
 
 # Whatever was started is stopped on every way out, by its own pid.
 nginx_pid=
@@ -74,16 +75,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A port on 127.0.0.1 that refuses connections is free for nginx.
-port=
-for ((try = 0; try < 50; try++)); do
-    candidate=$((20000 + RANDOM % 40000))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then
-        port=$candidate
-        break
-    fi
-done
-[[ -n $port ]] || fail "no free port found on 127.0.0.1"
+free_port
 
 # nginx's own prefix, config and logs: the system's nginx is never touched.
 nginx_dir=$work_dir/nginx
@@ -116,14 +108,7 @@ http {
     }
 }
 EOF
-nginx -p "$nginx_dir" -c "$nginx_dir/nginx.conf" -e "$nginx_dir/error.log" &
-nginx_pid=$!
-for ((try = 0; try < 100; try++)); do
-    kill -0 "$nginx_pid" 2>/dev/null || { cat "$nginx_dir/error.log" >&2; fail "nginx did not start"; }
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-    sleep 0.1
-done
-((try < 100)) || fail "nginx did not listen on 127.0.0.1:$port"
+start_nginx "$nginx_dir"
 
 # start_scan NAME ARGS...: strandle-scan ARGS in the background, its stdout in
 # NAME.out and stderr in NAME.err; returns once it says it is capturing.
