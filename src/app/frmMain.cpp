@@ -38,17 +38,44 @@ const QString ExitQuestion = QStringLiteral("Some jobs are running?\r\nAre you s
 constexpr int PointerRuleWidth = 360;
 constexpr int PointerRuleHeight = 145;
 
+struct NamedAddress {
+    QString name;
+    QString address;
+};
+
+// The machine's IPv4 addresses with the names of their interfaces (none
+// when they cannot be listed).
+std::vector<NamedAddress> LocalAddresses()
+{
+    std::vector<InterfaceAddress> entries;
+    std::vector<NamedAddress> named;
+    if (ListInterfaces(entries) != 0)
+        return named;
+    for (const InterfaceAddress& entry : entries) {
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &entry.address, text, sizeof text);
+        named.push_back({QString::fromStdString(entry.name), QString::fromLatin1(text)});
+    }
+    return named;
+}
+
 // The name of the interface that holds an IPv4 address, or the empty text.
 QString InterfaceNameOf(const QString& address)
 {
-    in_addr wanted {};
-    std::vector<InterfaceAddress> entries;
-    if (inet_pton(AF_INET, address.toLatin1().constData(), &wanted) != 1 || ListInterfaces(entries) != 0)
-        return {};
-    for (const InterfaceAddress& entry : entries)
-        if (entry.address.s_addr == wanted.s_addr)
-            return QString::fromStdString(entry.name);
+    for (const NamedAddress& entry : LocalAddresses())
+        if (entry.address == address)
+            return entry.name;
     return {};
+}
+
+// The first IPv4 address of the interface of that name, or the text itself
+// (an address already, or a name the machine does not have).
+QString AddressOf(const QString& nameOrAddress)
+{
+    for (const NamedAddress& entry : LocalAddresses())
+        if (entry.name == nameOrAddress)
+            return entry.address;
+    return nameOrAddress;
 }
 
 // The program's icon: its mark, drawn for the sizes window managers ask for.
@@ -89,7 +116,7 @@ frmMain::frmMain(Environment environment, QWidget* parent)
     , environment_(std::move(environment))
     , Sniffer1_(environment_.opener)
     , detector_({[this](QString& url) { handOff_.PopDownloadWindow(url); },
-                 [this](bool on) { on ? tmrTimeOut_.start() : tmrTimeOut_.stop(); }})
+                 [this](bool on) { SetRotationTimer(on); }})
     , handOff_(detector_.LastURL(),
                [this](const QString& url) {
                    // Once the exit has begun no job starts any more.
@@ -100,7 +127,7 @@ frmMain::frmMain(Environment environment, QWidget* parent)
                        environment_.startJob(url);
                })
     , rotation_({[this](int position) { SwitchInterface(position); },
-                 [this](bool armed) { armed ? tmrTimeOut_.start() : tmrTimeOut_.stop(); }})
+                 [this](bool armed) { SetRotationTimer(armed); }})
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMouseTracking(true);
@@ -176,13 +203,13 @@ bool frmMain::Form_Load()
 // The position of the interface asked for, or 1.
 int frmMain::FirstInterfacePosition()
 {
-    const QString& wanted = environment_.firstInterface;
+    if (environment_.firstInterface.isEmpty())
+        return 1;
+    const QString wanted = AddressOf(environment_.firstInterface);
     const InterfaceCollection& interfaces = Sniffer1_.Interfaces();
-    for (int position = 1; !wanted.isEmpty() && position <= interfaces.Count(); ++position) {
-        const QString address = interfaces.Item(position)->Address();
-        if (address == wanted || InterfaceNameOf(address) == wanted)
+    for (int position = 1; position <= interfaces.Count(); ++position)
+        if (interfaces.Item(position)->Address() == wanted)
             return position;
-    }
     return 1;
 }
 
@@ -216,8 +243,18 @@ void frmMain::cmdStart_Click()
         SnifferV1_.setSniffering(true);
         return;
     }
-    if (Sniffer1_.Sniffing())
-        return;
+    if (!Sniffer1_.Sniffing())
+        StartSniffing();
+}
+
+void frmMain::SetRotationTimer(bool armed)
+{
+    armed ? tmrTimeOut_.start() : tmrTimeOut_.stop();
+}
+
+// Capture on; its state in words unless an error has already said why not.
+void frmMain::StartSniffing()
+{
     captureFailed_ = false;
     Sniffer1_.setSniffing(true);
     if (!captureFailed_)
@@ -234,10 +271,7 @@ void frmMain::SwitchInterface(int position)
     Sniffer1_.setSniffing(false);
     if (const std::optional<cInterface> next = Sniffer1_.Interfaces().Item(position))
         Sniffer1_.setInterface(*next);
-    captureFailed_ = false;
-    Sniffer1_.setSniffing(true);
-    if (!captureFailed_)
-        ShowCapturing();
+    StartSniffing();
 }
 
 void frmMain::Sniffer1_OnError(int32_t ErrNum, const QString& ErrDesc)

@@ -113,6 +113,8 @@ private:
     void CreateColumns();
     void cmdStart_Click();
     void SwitchInterface(int position);
+    void SetRotationTimer(bool armed);
+    void StartSniffing();
     void Sniffer1_OnError(int32_t ErrNum, const QString& ErrDesc);
     void ShowCapturing();
     void SetCaptureStatus(const QString& text);
