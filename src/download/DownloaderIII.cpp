@@ -17,7 +17,6 @@ void DownloaderIII::BeginDownload(const QString& URL, const QString& Filename)
     uFileName_ = Filename;
     Cancelled_ = false;
     written_ = 0;
-    lastReported_ = 0;
 
     // The read is started before the file is opened: an address that cannot
     // be fetched leaves the file system alone. Nothing arrives before the
@@ -55,7 +54,6 @@ void DownloaderIII::onProgress(const UrlReadState& state)
         return;
     }
     written_ += state.Value.size();
-    lastReported_ = state.BytesRead;
 }
 
 void DownloaderIII::onComplete(const UrlReadState& state)
@@ -87,7 +85,7 @@ bool DownloaderIII::CancelAllDownload()
         emit DownloadError(uFileName_, error);
         return false;
     }
-    emit DownloadCancelled(lastReported_, uFileName_);
+    emit DownloadCancelled(written_, uFileName_);
     return true;
 }
 

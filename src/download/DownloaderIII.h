@@ -52,6 +52,7 @@ private:
     // Open from the start of the transfer until it ends.
     std::unique_ptr<QFile> file_;
     bool fileExisted_ = false;
+    // The bytes in the file: every notification's bytes are written before
+    // the next one comes, so this is also the last reported byte count.
     qint64 written_ = 0;
-    qint64 lastReported_ = 0;
 };

@@ -107,6 +107,9 @@ protected:
         for (int step = 0; step <= UrlReader::MaxRedirects; ++step)
             server.RouteRedirect(QStringLiteral("/hop%1").arg(step), QStringLiteral("/hop%1").arg(step + 1));
         server.RouteBody(QStringLiteral("/hop%1").arg(UrlReader::MaxRedirects + 1), body);
+        // 100 bytes of 3000, then nothing more.
+        server.Route(QStringLiteral("/stall"), "HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n" + body.left(100),
+                     ScriptedHttpServer::Then::Stall);
     }
 
     const QByteArray body = Pattern(3000);
@@ -161,8 +164,6 @@ TEST_F(UrlReaderFetch, ReportsEachEndWithItsStatusBodyAndReason)
 
 TEST_F(UrlReaderFetch, FailsARead_ThatReceivesNothingForTheStallLimit)
 {
-    server.Route(QStringLiteral("/stall"), "HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n" + body.left(100),
-                 ScriptedHttpServer::Then::Stall);
     UrlReader reader;
     reader.SetStallLimit(300);
     Recorder recorder(reader);
@@ -176,8 +177,6 @@ TEST_F(UrlReaderFetch, FailsARead_ThatReceivesNothingForTheStallLimit)
 
 TEST_F(UrlReaderFetch, CancelledReadSendsNothingMore)
 {
-    server.Route(QStringLiteral("/stall"), "HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n" + body.left(100),
-                 ScriptedHttpServer::Then::Stall);
     UrlReader reader;
     reader.SetStallLimit(200);
     Recorder recorder(reader);
