@@ -1,7 +1,7 @@
 #include "frmMain.h"
 
 #include "app/WindowPlacement.h"
-#include "download/ModifyListView.h"
+#include "ui/header/ModifyListView.h"
 #include "download/StringOperation.h"
 #include "platform/AppPaths.h"
 #include "platform/CaptureHelper.h"

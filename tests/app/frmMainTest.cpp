@@ -1,6 +1,6 @@
 #include "app/frmMain.h"
 #include "capture/PacketDecoder.h"
-#include "download/SkinnedHeader.h"
+#include "ui/header/SkinnedHeader.h"
 #include "download/StringOperation.h"
 #include "support/Frames.h"
 #include "ui/controls/PictureButton.h"

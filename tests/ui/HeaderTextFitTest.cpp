@@ -1,4 +1,4 @@
-#include "download/HeaderTextFit.h"
+#include "ui/header/HeaderTextFit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "download/HeaderTextFit.h"
-#include "download/ListHeaderSkin.h"
-#include "download/ModifyListView.h"
-#include "download/SkinnedHeader.h"
+#include "ui/header/HeaderTextFit.h"
+#include "ui/header/ListHeaderSkin.h"
+#include "ui/header/ModifyListView.h"
+#include "ui/header/SkinnedHeader.h"
 
 #include <QFontMetrics>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "download/SkinnedHeader.h"
+#include "ui/header/SkinnedHeader.h"
 
-#include "download/HeaderTextFit.h"
+#include "ui/header/HeaderTextFit.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

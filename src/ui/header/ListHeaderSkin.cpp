@@ -1,4 +1,4 @@
-#include "download/ListHeaderSkin.h"
+#include "ui/header/ListHeaderSkin.h"
 
 #include <QPainter>
 

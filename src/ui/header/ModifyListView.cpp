@@ -1,7 +1,7 @@
-#include "download/ModifyListView.h"
+#include "ui/header/ModifyListView.h"
 
-#include "download/ListHeaderSkin.h"
-#include "download/SkinnedHeader.h"
+#include "ui/header/ListHeaderSkin.h"
+#include "ui/header/SkinnedHeader.h"
 
 #include <QColor>
 #include <QTreeView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download/ListHeaderSkin.h"
+#include "ui/header/ListHeaderSkin.h"
 
 #include <QColor>
 #include <QHeaderView>
