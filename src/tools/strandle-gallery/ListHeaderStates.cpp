@@ -2,7 +2,7 @@
 
 #include "SheetPainting.h"
 
-#include "download/ModifyListView.h"
+#include "ui/header/ModifyListView.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
