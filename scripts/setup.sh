@@ -4,7 +4,7 @@
 set -euo pipefail
 
 mode=${1:-build}
-packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libpcap-dev ffmpeg)
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libpcap-dev ffmpeg fonts-wine)
 case "$mode" in
     build) ;;
     test) packages+=(libgtest-dev libgmock-dev googletest curl libcap2-bin nginx xdotool

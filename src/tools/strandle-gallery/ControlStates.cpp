@@ -1,6 +1,5 @@
 #include "ControlStates.h"
 
-#include "JobWindowMock.h"
 #include "PictureWindow.h"
 #include "SheetPainting.h"
 
@@ -8,6 +7,7 @@
 #include "ui/controls/FrameEX.h"
 #include "ui/controls/PictureBox.h"
 #include "ui/controls/TextEX.h"
+#include "ui/controls/WindowLabel.h"
 #include "ui/skin/Skin.h"
 #include "ui/skin/SkinPalette.h"
 
@@ -52,7 +52,7 @@ ComboXP* JobCombo(QWidget& host, const QString& text)
     ComboXP::Settings settings;
     settings.Enabled = true;
     settings.Locked = true;
-    settings.Font = JobWindowFont();
+    settings.Font = Tahoma();
     settings.ForeColor = SkinPalette::TextGrey;
     settings.Text = text;
     auto* combo = new ComboXP(settings, &host);
@@ -95,7 +95,7 @@ TextEX* NameBox(QWidget& host, const TextEX::Settings& settings, int height = 23
 TextEX::Settings JobNameBox()
 {
     TextEX::Settings settings;
-    settings.Font = JobWindowFont();
+    settings.Font = Tahoma();
     settings.LineColor = SkinPalette::BorderBlue;
     settings.BackColor = Qt::white;
     settings.ForeColor = SkinPalette::QuietGrey;

@@ -2,11 +2,12 @@
 
 #include "ButtonStateTable.h"
 #include "ControlStates.h"
-#include "JobWindowMock.h"
+#include "JobWindowSample.h"
 #include "ListHeaderStates.h"
 #include "MainWindowMock.h"
 #include "SheetPainting.h"
 
+#include "app/TahomaFace.h"
 #include "ui/skin/Skin.h"
 #include "ui/skin/SkinFont.h"
 #include "ui/skin/SkinPalette.h"
@@ -75,6 +76,7 @@ void PaintTitle(QPainter& painter, qreal ratio)
 
 QImage RenderGallerySheet()
 {
+    UseTahoma();
     const qreal ratio = qApp->devicePixelRatio();
     QImage sheet(QSize(std::lround(GallerySheetSize.width() * ratio), std::lround(GallerySheetSize.height() * ratio)),
                  QImage::Format_ARGB32_Premultiplied);
@@ -95,7 +97,7 @@ QImage RenderGallerySheet()
     PaintHeading(painter, {Margin, rowB}, QStringLiteral("Main window, Guide page"));
     PaintWidget(painter, {Margin, rowB + 24}, *MainWindowMock(MainPage::Guide, ratio));
     PaintHeading(painter, {RightColumn, rowB}, QStringLiteral("Job window (Start under the pointer)"));
-    PaintWidget(painter, {RightColumn, rowB + 24}, *JobWindowMock(ratio));
+    PaintWidget(painter, {RightColumn, rowB + 24}, *JobWindowSample());
     PaintHeading(painter, {RightColumn, rowB + 300}, QStringLiteral("Palette"));
     PaintPalette(painter, {RightColumn, rowB + 324});
 
