@@ -15,7 +15,8 @@
 
 namespace {
 
-// A text from the network, safe to write to a terminal.
+// A text that may quote the network (an interface's name, an error), safe to
+// write to a terminal.
 QByteArray Printable(const QString& text)
 {
     QString printable = text;
@@ -43,12 +44,6 @@ int main(int argc, char* argv[])
         return 0;
     frmMain::Environment environment = frmMain::Standard();
     environment.firstInterface = parser.value(interface);
-    // Until jobs are offered in their own windows, a detection is told on
-    // the message stream.
-    environment.startJob = [](const QString& url) {
-        std::fprintf(stderr, "strandle: detected %s\n", Printable(url).constData());
-        std::fflush(stderr);
-    };
     frmMain window(std::move(environment));
     QObject::connect(&window, &frmMain::CaptureStatusChanged, [](const QString& text) {
         std::fprintf(stderr, "strandle: %s\n", Printable(text).constData());

@@ -1,13 +1,15 @@
 #include "frmMain.h"
 
+#include "app/ShellOpen.h"
 #include "app/WindowPlacement.h"
-#include "ui/header/ModifyListView.h"
+#include "app/frmDownload.h"
 #include "download/StringOperation.h"
 #include "platform/AppPaths.h"
 #include "platform/CaptureHelper.h"
 #include "platform/InterfaceList.h"
 #include "platform/WindowsVersion.h"
 #include "ui/controls/PictureButton.h"
+#include "ui/header/ModifyListView.h"
 #include "ui/skin/Logo.h"
 #include "ui/skin/Skin.h"
 
@@ -18,11 +20,11 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
-#include <QTreeWidget>
 #include <QWindow>
 
 #include <arpa/inet.h>
@@ -108,24 +110,23 @@ frmMain::Environment frmMain::Standard()
         return QMessageBox::question(nullptr, QStringLiteral("Strandle"), text, QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::Yes;
     };
+    frmDownload::Environment dialogs;
+    frmDownload::UseStandardDialogs(dialogs);
+    environment.confirmOverwrite = dialogs.confirmOverwrite;
+    environment.browseForFolder = dialogs.browseForFolder;
+    environment.showWarning = dialogs.showWarning;
+    environment.openDocument = &ShellOpen;
     return environment;
 }
 
 frmMain::frmMain(Environment environment, QWidget* parent)
     : QWidget(parent)
     , environment_(std::move(environment))
+    , scheduler_(Downloads_)
     , Sniffer1_(environment_.opener)
     , detector_({[this](QString& url) { handOff_.PopDownloadWindow(url); },
                  [this](bool on) { SetRotationTimer(on); }})
-    , handOff_(detector_.LastURL(),
-               [this](const QString& url) {
-                   // Once the exit has begun no job starts any more.
-                   if (exiting_)
-                       return;
-                   detectedUrls_.append(url);
-                   if (environment_.startJob)
-                       environment_.startJob(url);
-               })
+    , handOff_(detector_.LastURL(), [this](const QString& url) { PopDownloadWindow(url); })
     , rotation_({[this](int position) { SwitchInterface(position); },
                  [this](bool armed) { SetRotationTimer(armed); }})
 {
@@ -150,14 +151,27 @@ frmMain::frmMain(Environment environment, QWidget* parent)
     BuildTopStrip();
     BuildGuidePage();
     BuildDownloadPage();
+    BuildCommands();
     BuildAboutPage();
+    ConnectScheduler();
 }
 
-frmMain::~frmMain() = default;
+// The offer windows and the jobs use the list, the scheduler and the folder
+// list, which go with this window: the windows go first, then the jobs end
+// while all they report to is still there, with nobody here listening.
+frmMain::~frmMain()
+{
+    for (const QPointer<frmDownload>& offer : std::as_const(offers_))
+        delete offer.data();
+    scheduler_.disconnect(this);
+    scheduler_.Shutdown();
+    listviewDownload_->setModel(nullptr);
+}
 
 bool frmMain::Form_Load()
 {
     appPath_ = environment_.appPath;
+    scheduler_.setApplicationDirectory(appPath_);
     // The executable holds no icons here: the window wears the program's mark.
     setWindowIcon(ProgramIcon());
     SnifferV1_.setTimeOut(0);
@@ -213,20 +227,13 @@ int frmMain::FirstInterfacePosition()
     return 1;
 }
 
-// w, the width the list gives a new column, is the unit of the widths.
+// w, the width the list gives a new column, is the unit of the widths. The
+// captions come with the rows.
 void frmMain::CreateColumns()
 {
     const int w = listviewDownload_->header()->defaultSectionSize();
-    const QStringList headers = {QStringLiteral("Name") + QString(15, QLatin1Char(' ')),
-                                 QStringLiteral("Status") + QString(40, QLatin1Char(' ')),
-                                 QStringLiteral("Path"),
-                                 QStringLiteral("URL"),
-                                 QStringLiteral("OrignalName"),
-                                 QStringLiteral("ConvertType")};
-    const double ratios[] = {1.7, 2.2, 4, 4, 4, 4};
-    listviewDownload_->setColumnCount(int(headers.size()));
-    listviewDownload_->setHeaderLabels(headers);
-    for (int column = 0; column < headers.size(); ++column)
+    const double ratios[DownloadList::ColumnCount] = {1.7, 2.2, 4, 4, 4, 4};
+    for (int column = 0; column < DownloadList::ColumnCount; ++column)
         listviewDownload_->setColumnWidth(column, int(ratios[column] * w));
 }
 
@@ -247,9 +254,14 @@ void frmMain::cmdStart_Click()
         StartSniffing();
 }
 
+// Arming a running timer leaves its countdown alone: errors that keep coming
+// less than a second apart must not keep the rotation from ever ticking.
 void frmMain::SetRotationTimer(bool armed)
 {
-    armed ? tmrTimeOut_.start() : tmrTimeOut_.stop();
+    if (!armed)
+        tmrTimeOut_.stop();
+    else if (!tmrTimeOut_.isActive())
+        tmrTimeOut_.start();
 }
 
 // Capture on; its state in words unless an error has already said why not.
@@ -298,6 +310,31 @@ void frmMain::ShowCapturing()
                                     : QStringLiteral("Capturing on %1 (%2)").arg(name, address));
 }
 
+// A detected URL that survived the hand-off's memory: a fresh, hidden offer
+// window probes it and shows itself when the file is worth offering. Setting
+// the URL starts the probe, so it comes last. Once the exit has begun no
+// window opens any more.
+void frmMain::PopDownloadWindow(const QString& URL)
+{
+    if (exiting_)
+        return;
+    detectedUrls_.append(URL);
+    frmDownload::Environment environment;
+    environment.appPath = appPath_;
+    environment.mainFolderList = ComboTargetPath_;
+    environment.offerRule = &offerRule_;
+    environment.scheduler = &scheduler_;
+    environment.confirmOverwrite = environment_.confirmOverwrite;
+    environment.browseForFolder = environment_.browseForFolder;
+    environment.showWarning = environment_.showWarning;
+    offers_.removeIf([](const QPointer<frmDownload>& closed) { return closed.isNull(); });
+    auto* offer = new frmDownload(std::move(environment));
+    offers_.append(offer);
+    offer->Form_Load();
+    offer->Waitting = false;
+    offer->lblURL()->setText(URL);
+}
+
 void frmMain::closeEvent(QCloseEvent* event)
 {
     if (Form_Unload())
@@ -318,24 +355,31 @@ bool frmMain::Form_Unload()
         SnifferV1_.setSniffering(false);
     else
         Sniffer1_.setSniffing(false);
+    // No job starts from here on, not even from the queue as slots free.
+    scheduler_.Shutdown();
     UnhookListHeader(*listviewDownload_);
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window != this && window->isVisible())
-            window->close();
+    CloseOtherWindows();
     LaunchCompanion();
     return true;
+}
+
+// Every other window of the program, the hidden ones too: an offer window
+// stays hidden while it probes.
+void frmMain::CloseOtherWindows()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != this)
+            windows.append(window);
+    for (const QPointer<QWidget>& window : std::as_const(windows))
+        if (window)
+            window->close();
 }
 
 // Rows whose job is queued or transferring.
 int frmMain::BusyRows() const
 {
-    int count = 0;
-    for (int row = 0; row < listviewDownload_->topLevelItemCount(); ++row) {
-        const QString status = listviewDownload_->topLevelItem(row)->text(1);
-        if (status.contains(QLatin1String("Waitting...")) || status.contains(QLatin1Char('%')))
-            ++count;
-    }
-    return count;
+    return Downloads_.QueuedOrTransferring();
 }
 
 // A companion program that ends what this one leaves behind is started only
@@ -363,10 +407,18 @@ void frmMain::paintEvent(QPaintEvent*)
 }
 
 // A press on the bare window or on the title labels (which pass their
-// presses on) moves the window while the button is held.
+// presses on) moves the window while the button is held; presses that other
+// controls pass on do not.
 void frmMain::mousePressEvent(QMouseEvent* event)
 {
-    StartMove(event->globalPosition().toPoint());
+    if (IsDragHandle(event->position().toPoint()))
+        StartMove(event->globalPosition().toPoint());
+}
+
+bool frmMain::IsDragHandle(const QPoint& at) const
+{
+    const QWidget* under = childAt(at);
+    return under == nullptr || under == lblTitle_ || under == lblTitle2_;
 }
 
 void frmMain::StartMove(const QPoint& globalPosition)
@@ -382,9 +434,13 @@ void frmMain::mouseMoveEvent(QMouseEvent* event)
         move(event->globalPosition().toPoint() - *dragOffset_);
         return;
     }
+    // Over the page buttons' area the list commands go off until the next
+    // row click or job start; Play is no list command and keeps its state.
     const QPoint at = event->position().toPoint();
-    if (at.x() < PointerRuleWidth && at.y() < PointerRuleHeight)
-        SetSpeedControlsEnabled(false);
+    if (at.x() < PointerRuleWidth && at.y() < PointerRuleHeight && childAt(at) == nullptr) {
+        SetTaggedEnabled(QStringLiteral("speed"), false);
+        SetTaggedEnabled(QStringLiteral("mnu"), false);
+    }
 }
 
 void frmMain::mouseReleaseEvent(QMouseEvent*)

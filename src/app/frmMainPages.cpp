@@ -1,6 +1,6 @@
 // The main window's pages and window commands: the top strip with the page
-// and window buttons, the Download page with the list and its commands, the
-// About page and the Guide page, and switching among them.
+// and window buttons, the Download page with the list and its command
+// buttons, the About page and the Guide page, and switching among them.
 #include "frmMain.h"
 
 #include "app/MakerLinks.h"
@@ -12,10 +12,11 @@
 #include "ui/skin/Skin.h"
 #include "ui/skin/SkinPalette.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
-#include <QTreeWidget>
+#include <QMenu>
 
 namespace {
 
@@ -37,11 +38,13 @@ QLabel* LinkLabel(QWidget* parent, const QString& text, const QRect& place, cons
 }
 
 // A drag handle: a transparent label without text. It passes mouse presses
-// on to the window, which starts moving.
+// on to the window, which starts moving. Like every label it lies under the
+// buttons it overlaps, so that a press on a button is the button's.
 QLabel* DragHandle(QWidget* parent, const QRect& place)
 {
     auto* label = new QLabel(parent);
     label->setGeometry(place);
+    label->lower();
     return label;
 }
 
@@ -88,11 +91,11 @@ void frmMain::BuildDownloadPage()
     QPalette white = frameDownload_->palette();
     white.setColor(QPalette::Window, Qt::white);
     frameDownload_->setPalette(white);
-    listviewDownload_ = new QTreeWidget(frameDownload_);
+    listviewDownload_ = new DownloadListView(frameDownload_);
     listviewDownload_->setObjectName(QStringLiteral("listviewDownload"));
     listviewDownload_->setGeometry(TwipsRect(0, 0, 8380, 3450));
-    listviewDownload_->setRootIsDecorated(false);
     listviewDownload_->setFrameShape(QFrame::NoFrame);
+    listviewDownload_->setModel(&Downloads_);
     // A report: its columns keep their places.
     listviewDownload_->header()->setSectionsMovable(false);
     const QRect bars[] = {TwipsRect(0, 3, 8415, 20), TwipsRect(0, 3420, 8500, 20), TwipsRect(0, -5, 15, 3435),
@@ -107,25 +110,21 @@ void frmMain::BuildDownloadPage()
     }
     frameDownload_->hide();
 
+    // The list's command buttons start disabled: a row click enables them.
     const qreal ratio = devicePixelRatioF();
-    struct Command {
-        Skin::Button which;
-        const char* name;
-        QPoint place;
+    const auto command = [this, ratio](Skin::Button which, const char* name, int left, int top) {
+        auto* created = new PictureButton(Skin::ButtonSet(which, ratio), this);
+        created->setObjectName(QLatin1String(name));
+        created->setProperty("Tag", QStringLiteral("speed"));
+        created->move(TwipsToPixels(left), TwipsToPixels(top));
+        created->setEnabled(false);
+        created->hide();
+        return created;
     };
-    const Command commands[] = {
-        {Skin::Button::ListStart, "SpeedBtnStart", {5805, 1380}},
-        {Skin::Button::ListStop, "SpeedBtnStop", {6570, 1380}},
-        {Skin::Button::ListDelete, "SpeedBtnDelete", {7350, 1380}},
-        {Skin::Button::ListLocation, "SpeedBtnLocation", {8055, 1380}},
-    };
-    for (const auto& [which, name, place] : commands) {
-        auto* command = new PictureButton(Skin::ButtonSet(which, ratio), this);
-        command->setObjectName(QLatin1String(name));
-        command->move(TwipsToPixels(place.x()), TwipsToPixels(place.y()));
-        command->hide();
-        speedControls_.append(command);
-    }
+    SpeedBtnStart_ = command(Skin::Button::ListStart, "SpeedBtnStart", 5805, 1380);
+    SpeedBtnStop_ = command(Skin::Button::ListStop, "SpeedBtnStop", 6570, 1380);
+    SpeedBtnDelete_ = command(Skin::Button::ListDelete, "SpeedBtnDelete", 7350, 1380);
+    SpeedBtnLocation_ = command(Skin::Button::ListLocation, "SpeedBtnLocation", 8055, 1380);
 
     // How capture is doing, in a line under the list.
     lblCapture_ = WindowLabel(this, QString(), {21, 382, 560, 16}, SkinPalette::TextGrey, QFont(QStringLiteral("Tahoma"), 8));
@@ -175,7 +174,8 @@ void frmMain::BtnDownload_Click()
     FrameAbout_->hide();
     frameDownload_->show();
     frameDownload_->raise();
-    SetSpeedControlsVisible(true);
+    SetTaggedVisible(QStringLiteral("speed"), true);
+    lblCapture_->show();
 }
 
 void frmMain::BtnAbout_Click()
@@ -187,7 +187,8 @@ void frmMain::BtnAbout_Click()
     BtnGUIDE_->setChecked(false);
     ImgGUIDE_->hide();
     frameDownload_->hide();
-    SetSpeedControlsVisible(false);
+    SetTaggedVisible(QStringLiteral("speed"), false);
+    lblCapture_->hide();
 }
 
 void frmMain::BtnGUIDE_Click()
@@ -202,7 +203,8 @@ void frmMain::BtnGUIDE_Click()
     lblTutorial_->show();
     lblTutorial_->raise();
     frameDownload_->hide();
-    SetSpeedControlsVisible(false);
+    SetTaggedVisible(QStringLiteral("speed"), false);
+    lblCapture_->hide();
     FrameAbout_->hide();
 }
 
@@ -211,17 +213,21 @@ void frmMain::BtnHome_Click()
     ShellOpen(QString::fromLatin1(MakerLinks::Home));
 }
 
-// The controls tagged "speed": the four list commands, and here also the
-// capture line, which belongs to the Download page.
-void frmMain::SetSpeedControlsVisible(bool visible)
+// The window's controls are grouped by their tag: "speed" for the four list
+// command buttons, "mnu" for the popup menu's items but Play.
+void frmMain::SetTaggedVisible(const QString& Tag, bool visible)
 {
-    for (PictureButton* command : speedControls_)
-        command->setVisible(visible);
-    lblCapture_->setVisible(visible);
+    for (PictureButton* control : findChildren<PictureButton*>())
+        if (control->property("Tag").toString() == Tag)
+            control->setVisible(visible);
 }
 
-void frmMain::SetSpeedControlsEnabled(bool enabled)
+void frmMain::SetTaggedEnabled(const QString& Tag, bool enabled)
 {
-    for (PictureButton* command : speedControls_)
-        command->setEnabled(enabled);
+    for (PictureButton* control : findChildren<PictureButton*>())
+        if (control->property("Tag").toString() == Tag)
+            control->setEnabled(enabled);
+    for (QAction* item : mnuMain_->actions())
+        if (item->property("Tag").toString() == Tag)
+            item->setEnabled(enabled);
 }

@@ -1,5 +1,6 @@
 // The strandle program as a user starts it: one copy at a time, and under a
-// real X server (Xvfb) capture, detection and the close button.
+// real X server (Xvfb) capture, the offer window of a detected file and the
+// close button.
 #include "support/NginxServer.h"
 
 #include <QElapsedTimer>
@@ -112,7 +113,7 @@ QString XDoTool(const QString& display, const QStringList& arguments)
     return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
 }
 
-TEST(StrandleProgram, UnderXDetectsAMediaRequestAndClosesFromItsCloseButton)
+TEST(StrandleProgram, UnderXOffersADetectedFileAndClosesFromItsCloseButton)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "capture on loopback needs root here";
@@ -136,15 +137,28 @@ TEST(StrandleProgram, UnderXDetectsAMediaRequestAndClosesFromItsCloseButton)
     QString log;
     ASSERT_TRUE(WaitForMessage(program, log, QStringLiteral("strandle: Capturing on lo (127.0.0.1)"), 15000)) << log.toStdString();
 
+    // The detection shows the file's offer window beside the main window.
     const QString url = nginx.Url(QStringLiteral("/media/clip.flv"));
     QProcess curl;
     curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), url});
     ASSERT_TRUE(curl.waitForFinished(10000));
-    EXPECT_TRUE(WaitForMessage(program, log, QStringLiteral("strandle: detected ") + url, 5000)) << log.toStdString();
+    QStringList windows;
+    QElapsedTimer clock;
+    clock.start();
+    while (windows.size() < 2 && clock.elapsed() < 10000) {
+        QTest::qWait(100);
+        windows = XDoTool(x.Display(), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                        QStringLiteral("^Strandle$")})
+                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    ASSERT_EQ(windows.size(), 2) << "no offer window for the detected file; " << log.toStdString();
 
-    // The close button sits at the top right corner of the window.
-    const QString window = XDoTool(x.Display(), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
-                                                 QStringLiteral("^Strandle$")}).section(QLatin1Char('\n'), 0, 0);
+    // The close button sits at the top right corner of the main window, the
+    // one of 600 x 400 pixels.
+    QString window;
+    for (const QString& candidate : windows)
+        if (XDoTool(x.Display(), {QStringLiteral("getwindowgeometry"), candidate}).contains(QLatin1String("Geometry: 600x400")))
+            window = candidate;
     ASSERT_FALSE(window.isEmpty());
     XDoTool(x.Display(), {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("589"),
                           QStringLiteral("10"), QStringLiteral("click"), QStringLiteral("1")});

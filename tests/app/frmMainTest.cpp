@@ -1,80 +1,53 @@
-#include "app/frmMain.h"
-#include "capture/PacketDecoder.h"
-#include "ui/header/SkinnedHeader.h"
+#include "MainWindowFixture.h"
+
 #include "download/StringOperation.h"
-#include "support/Frames.h"
-#include "ui/controls/PictureButton.h"
+#include "support/ScriptedHttpServer.h"
+#include "ui/header/SkinnedHeader.h"
 
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QHeaderView>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTreeWidget>
+#include <QLineEdit>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
 
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <memory>
+#include <functional>
 
 namespace {
 
-// The window in a temporary program folder, with capture that is refused
-// (no capability), message boxes recorded, and the answer to the exit
-// question chosen by the test.
-class frmMainTest : public testing::Test {
+// Stands in for the desktop: a link or page button pressed by a test opens
+// nothing.
+class Desktop : public QObject {
+    Q_OBJECT
+
+public:
+    Desktop()
+    {
+        for (const char* scheme : {"http", "https"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
+    }
+    ~Desktop() override
+    {
+        for (const char* scheme : {"http", "https"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+
+public slots:
+    void open(const QUrl&) {}
+};
+
+class frmMainTest : public MainWindowFixture {
 protected:
-    frmMain::Environment Environment(bool captureAvailable = true)
-    {
-        frmMain::Environment environment;
-        environment.appPath = folder.path() + QLatin1Char('/');
-        environment.opener = [](int& error) {
-            error = EPERM;
-            return std::unique_ptr<PacketSocket>();
-        };
-        environment.captureAvailable = [captureAvailable] { return captureAvailable; };
-        environment.showError = [this](const QString& text) { errors.append(text); };
-        environment.confirmExit = [this](const QString& text) {
-            questions.append(text);
-            return answerYes;
-        };
-        return environment;
-    }
-
-    std::unique_ptr<frmMain> Loaded()
-    {
-        auto window = std::make_unique<frmMain>(Environment());
-        EXPECT_TRUE(window->Form_Load());
-        return window;
-    }
-
-    template <typename Widget = QWidget>
-    static Widget* Child(frmMain& window, const char* name)
-    {
-        auto* child = window.findChild<Widget*>(QLatin1String(name));
-        EXPECT_NE(child, nullptr) << name;
-        return child;
-    }
-
     static void AddRow(frmMain& window, const QString& status)
     {
-        auto* row = new QTreeWidgetItem(window.listviewDownload());
-        row->setText(0, QStringLiteral("clip.flv"));
-        row->setText(1, status);
+        DownloadRow row;
+        row.Key = QStringLiteral("Key%1").arg(window.Downloads().Count());
+        row.Name = QStringLiteral("clip.flv");
+        row.Status = status;
+        window.Downloads().AddRow(row);
     }
-
-    // A captured GET of a media file, as the raw-socket sniffer delivers it.
-    static cPacket MediaRequest(const char* path)
-    {
-        const std::string request = std::string("GET ") + path + " HTTP/1.1\r\nHost: 192.0.2.7\r\nAccept: */*\r\n\r\n";
-        const Frames::Bytes bytes = Frames::Ipv4Tcp("192.0.2.1", "192.0.2.7", 40000, 80, request);
-        return *PacketDecoder().Decode(bytes.data(), int32_t(bytes.size()));
-    }
-
-    QTemporaryDir folder;
-    QStringList errors;
-    QStringList questions;
-    bool answerYes = false;
 };
 
 TEST_F(frmMainTest, LoadMakesTheFolderTheColumnsAndShowsTheDownloadPage)
@@ -91,22 +64,36 @@ TEST_F(frmMainTest, LoadMakesTheFolderTheColumnsAndShowsTheDownloadPage)
     EXPECT_EQ(window->size(), QSize(600, 400));
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
 
-    QTreeWidget* list = window->listviewDownload();
+    QTreeView* list = window->listviewDownload();
+    EXPECT_EQ(list->model(), &window->Downloads());
     const QStringList headers = {QStringLiteral("Name               "), QStringLiteral("Status") + QString(40, QLatin1Char(' ')),
                                  QStringLiteral("Path"), QStringLiteral("URL"), QStringLiteral("OrignalName"),
                                  QStringLiteral("ConvertType")};
-    ASSERT_EQ(list->columnCount(), 6);
+    ASSERT_EQ(list->model()->columnCount(), 6) << "the key is not shown";
     const int w = list->header()->defaultSectionSize();
     const double ratios[] = {1.7, 2.2, 4, 4, 4, 4};
     for (int column = 0; column < 6; ++column) {
-        EXPECT_EQ(list->headerItem()->text(column), headers[column]);
+        EXPECT_EQ(list->model()->headerData(column, Qt::Horizontal).toString(), headers[column]);
         EXPECT_EQ(list->columnWidth(column), int(ratios[column] * w)) << column;
     }
+    EXPECT_FALSE(list->rootIsDecorated());
+    EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
 
     EXPECT_TRUE(Child<PictureButton>(*window, "BtnDownload")->Checked());
     EXPECT_TRUE(Child(*window, "frameDownload")->isVisible());
-    for (const char* command : {"SpeedBtnStart", "SpeedBtnStop", "SpeedBtnDelete", "SpeedBtnLocation"})
+    for (const char* command : {"SpeedBtnStart", "SpeedBtnStop", "SpeedBtnDelete", "SpeedBtnLocation"}) {
         EXPECT_TRUE(Child(*window, command)->isVisible()) << command;
+        EXPECT_FALSE(Button(*window, command)->Enabled()) << command << " starts disabled: no row is chosen";
+    }
+    QMenu* menu = window->mnuMain();
+    QStringList items;
+    for (const QAction* item : menu->actions())
+        items.append(item->objectName() + QLatin1Char(' ') + item->text() + QLatin1Char(' ') + item->property("Tag").toString());
+    EXPECT_EQ(items, (QStringList {QStringLiteral("mnuResume &Resume mnu"), QStringLiteral("mnuStop &Stop mnu"),
+                                   QStringLiteral("mnuPlay &Play "), QStringLiteral("mnuDelete &Delete mnu"),
+                                   QStringLiteral("mnuLocation &Location mnu")}));
+    EXPECT_FALSE(menu->isVisible());
     EXPECT_FALSE(Child(*window, "FrameAbout")->isVisible());
     EXPECT_FALSE(Child(*window, "ImgGUIDE")->isVisible());
     EXPECT_TRUE(window->tmrStart().isActive());
@@ -197,14 +184,30 @@ TEST_F(frmMainTest, ExitAsksOnlyWhileAJobIsQueuedOrTransferring)
     }
 }
 
-TEST_F(frmMainTest, DetectionsAreHandedOffUntilTheExitBegins)
+TEST_F(frmMainTest, DetectionsOpenAHiddenOfferWindowUntilTheExitBegins)
 {
+    // The probe gets no answer: its window stays hidden while it waits.
+    ScriptedHttpServer server;
+    server.Route(QStringLiteral("/media/clip.flv"), QByteArray(), ScriptedHttpServer::Then::Stall);
+    const std::string host = server.Url(QString()).mid(7).toStdString();
+    const QString url = server.Url(QStringLiteral("/media/clip.flv"));
     const auto window = Loaded();
-    emit window->Sniffer1().OnPacket(MediaRequest("/media/clip.flv"));
-    EXPECT_EQ(window->DetectedUrls(), QStringList {QStringLiteral("http://192.0.2.7/media/clip.flv")});
+
+    emit window->Sniffer1().OnPacket(MediaRequest("/media/clip.flv", host));
+    EXPECT_EQ(window->DetectedUrls(), QStringList {url});
+    const QList<QPointer<frmDownload>> offers = OfferWindows();
+    ASSERT_EQ(offers.size(), 1);
+    EXPECT_FALSE(offers.front()->isVisible());
+    EXPECT_EQ(offers.front()->lblURL()->text(), url);
+    EXPECT_FALSE(offers.front()->Waitting);
+    ASSERT_TRUE(QTest::qWaitFor([&server] { return server.Requests().size() == 1; }, 5000));
+    EXPECT_TRUE(server.Requests().front().startsWith("GET /media/clip.flv ")) << "the window probes the URL it was given";
+
     window->close();
-    emit window->Sniffer1().OnPacket(MediaRequest("/media/other.flv"));
-    EXPECT_EQ(window->DetectedUrls(), QStringList {QStringLiteral("http://192.0.2.7/media/clip.flv")});
+    EXPECT_TRUE(QTest::qWaitFor([&offers] { return offers.front().isNull(); }, 5000)) << "the hidden window is closed";
+    emit window->Sniffer1().OnPacket(MediaRequest("/media/other.flv", host));
+    EXPECT_EQ(window->DetectedUrls(), QStringList {url});
+    EXPECT_TRUE(OfferWindows().isEmpty());
 }
 
 TEST_F(frmMainTest, RefusedCaptureIsExplainedAndArmsTheRotationWhichAPacketDisarms)
@@ -221,37 +224,125 @@ TEST_F(frmMainTest, RefusedCaptureIsExplainedAndArmsTheRotationWhichAPacketDisar
     EXPECT_EQ(window->Rotation().CurrentInterface(), 1);
 }
 
+// An error arms the rotation timer; one that comes while it runs leaves its
+// countdown alone, so errors that never stop still move capture on.
+TEST_F(frmMainTest, ErrorsLessThanASecondApartStillLetTheRotationTick)
+{
+    const auto window = Loaded();
+    window->tmrStart().stop();
+    QTimer errors;
+    errors.setInterval(250);
+    QObject::connect(&errors, &QTimer::timeout, window.get(), [&window] {
+        emit window->Sniffer1().OnError(10050, QStringLiteral("Network is down."), nullptr);
+    });
+    emit window->Sniffer1().OnError(10050, QStringLiteral("Network is down."), nullptr);
+    errors.start();
+    ASSERT_TRUE(window->tmrTimeOut().isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return window->Rotation().TimeOutTicks() >= 2; }, 10000))
+        << "ticks: " << window->Rotation().TimeOutTicks();
+}
+
 TEST_F(frmMainTest, PointerOverThePageButtonsAreaDisablesTheListCommands)
 {
     const auto window = Loaded();
-    auto* start = Child<PictureButton>(*window, "SpeedBtnStart");
-    ASSERT_TRUE(start->Enabled());
+    AddRow(*window, QStringLiteral("Finished!  1.00MB"));
+    ClickRow(*window, 0);
+    const char* const commands[] = {"SpeedBtnStart", "SpeedBtnDelete", "SpeedBtnLocation"};
+    const char* const items[] = {"mnuResume", "mnuDelete", "mnuLocation"};
+    for (const char* command : commands)
+        ASSERT_TRUE(Button(*window, command)->Enabled()) << command;
+    for (const char* item : items)
+        ASSERT_TRUE(MenuItem(*window, item)->isEnabled()) << item;
+    ASSERT_TRUE(MenuItem(*window, "mnuPlay")->isEnabled());
+
     QTest::mouseMove(window.get(), QPoint(500, 380));
-    EXPECT_TRUE(start->Enabled());
+    EXPECT_TRUE(Button(*window, "SpeedBtnStart")->Enabled()) << "outside the page buttons' area";
     QTest::mouseMove(window.get(), QPoint(355, 140));
-    for (const char* command : {"SpeedBtnStart", "SpeedBtnStop", "SpeedBtnDelete", "SpeedBtnLocation"})
-        EXPECT_FALSE(Child<PictureButton>(*window, command)->Enabled()) << command;
+    for (const char* command : commands)
+        EXPECT_FALSE(Button(*window, command)->Enabled()) << command;
+    for (const char* item : items)
+        EXPECT_FALSE(MenuItem(*window, item)->isEnabled()) << item;
+    EXPECT_TRUE(MenuItem(*window, "mnuPlay")->isEnabled()) << "Play is no list command";
+
+    ClickRow(*window, 0);
+    EXPECT_TRUE(Button(*window, "SpeedBtnStart")->Enabled()) << "the next row click enables them again";
 }
 
-TEST_F(frmMainTest, KeepsItsSizeAndMovesWhenDraggedByTheTitle)
+TEST_F(frmMainTest, KeepsItsSizeWhenResized)
 {
     const auto window = Loaded();
     window->resize(800, 500);
     EXPECT_EQ(window->size(), QSize(600, 400));
+}
 
-    const QPoint before = window->pos();
-    QWidget* title = Child(*window, "lblTitle");
-    QTest::mousePress(title, Qt::LeftButton, {}, QPoint(10, 10));
-    QTest::mouseMove(title, QPoint(40, 30));
-    QTest::mouseRelease(title, Qt::LeftButton, {}, QPoint(40, 30));
-    EXPECT_EQ(window->pos(), before + QPoint(30, 20));
+// Presses as the window system delivers them, to the widget under the
+// pointer, on each page: only the bare window and the two title labels are
+// drag handles; a control that passes its press on is none.
+TEST_F(frmMainTest, OnlyTheBareWindowAndTheTitleLabelsMoveTheWindow)
+{
+    const Desktop desktop;
+    const auto window = Loaded();
+    QWindow* handle = window->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const auto centreOf = [&window](const QWidget* widget) { return widget->mapTo(window.get(), widget->rect().center()); };
+    const auto labelWithText = [&window](const QString& text) -> const QWidget* {
+        for (const QLabel* label : window->findChildren<QLabel*>())
+            if (label->text().contains(text))
+                return label;
+        return nullptr;
+    };
+    const auto dragFrom = [&window, handle](QPoint from) {
+        const QPoint before = window->pos();
+        QTest::mousePress(handle, Qt::LeftButton, {}, from);
+        QTest::mouseMove(handle, from + QPoint(30, 20));
+        // The pointer stays where it is while the window moves under it.
+        const QPoint moved = window->pos() - before;
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(30, 20) - moved);
+        return moved;
+    };
+    const auto borderBar = [&window]() -> const QWidget* {
+        const QWidget* frame = Child(*window, "frameDownload");
+        for (const QWidget* child : frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child != window->listviewDownload())
+                return child;
+        return nullptr;
+    };
+    const QRect pageButton = Child(*window, "BtnAbout")->geometry();
+    const QRect title = Child(*window, "lblTitle")->geometry();
+    ASSERT_TRUE(title.intersects(pageButton)) << "the title label overlaps the page buttons' tops";
+    const QPoint pageButtonTop(pageButton.center().x(), pageButton.top() + 2);
+    ASSERT_TRUE(title.contains(pageButtonTop));
 
-    const QPoint moved = window->pos();
-    QWidget* page = Child(*window, "BtnGUIDE");
-    QTest::mousePress(page, Qt::LeftButton, {}, QPoint(10, 10));
-    QTest::mouseMove(page, QPoint(40, 30));
-    QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(40, 30));
-    EXPECT_EQ(window->pos(), moved) << "a page button is no drag handle";
+    struct Press {
+        const char* where;
+        std::function<void()> page;
+        std::function<QPoint()> at;
+        bool moves;
+    };
+    const std::function<void()> download = [&window] { window->BtnDownload_Click(); };
+    const std::function<void()> about = [&window] { window->BtnAbout_Click(); };
+    const std::function<void()> guide = [&window] { window->BtnGUIDE_Click(); };
+    const Press presses[] = {
+        {"bare window", download, [] { return QPoint(300, 120); }, true},
+        {"lblTitle", download, [&] { return centreOf(Child(*window, "lblTitle")); }, true},
+        {"lblTitle2", download, [&] { return centreOf(Child(*window, "lblTitle2")); }, true},
+        {"top of a page button", download, [&] { return pageButtonTop; }, false},
+        {"a page button", download, [&] { return centreOf(Child(*window, "BtnHome")); }, false},
+        {"a border bar of the list", download, [&] { return centreOf(borderBar()); }, false},
+        {"About page", about, [&] { return Child(*window, "FrameAbout")->mapTo(window.get(), QPoint(20, 200)); }, false},
+        {"About text", about, [&] { return centreOf(labelWithText(QStringLiteral("Version 1.0"))); }, false},
+        {"About link", about, [&] { return centreOf(labelWithText(QStringLiteral("Please read the FAQ"))); }, false},
+        {"Guide picture", guide, [&] { return centreOf(Child(*window, "ImgGUIDE")); }, false},
+    };
+    for (const Press& press : presses) {
+        SCOPED_TRACE(press.where);
+        press.page();
+        const QPoint at = press.at();
+        const QPoint moved = dragFrom(at);
+        EXPECT_EQ(moved, press.moves ? QPoint(30, 20) : QPoint(0, 0)) << "pressed at " << at.x() << "," << at.y();
+    }
 }
 
 } // namespace
+
+#include "frmMainTest.moc"
