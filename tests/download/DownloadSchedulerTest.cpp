@@ -8,6 +8,7 @@
 #include "download/StatusText.h"
 #include "support/NginxServer.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/WaitUntil.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -76,11 +77,11 @@ TEST_F(DownloadSchedulerTest, SixJobsGiveFiveRunningAndOneWaitingThatStartsWhenO
     ASSERT_EQ(started.size(), 6);
     EXPECT_TRUE(started[0][1].toBool()) << "a new row";
 
-    QTRY_VERIFY_WITH_TIMEOUT(Status(keys[0]).startsWith("Downloading 0.29MB("), 5000);
+    WAIT_UNTIL(Status(keys[0]).startsWith("Downloading 0.29MB("), 5000);
     // The first transfer is cut: it fails, frees its slot, and the waiting
     // row starts.
     server.CloseConnections("/v1.flv");
-    QTRY_COMPARE_WITH_TIMEOUT(Status(keys[5]), QString("Connectting..."), 5000);
+    WAIT_UNTIL(Status(keys[5]) == QString("Connectting..."), 5000);
     EXPECT_EQ(Status(keys[0]).toStdString(), "Failed! The server closed the connection before the whole file arrived");
     EXPECT_FALSE(StatusText::IsBusy(Status(keys[0])));
     EXPECT_FALSE(StatusText::IsWaiting(Status(keys[0])));
@@ -93,7 +94,7 @@ TEST_F(DownloadSchedulerTest, TwoWaitingRowsAndOneEndStartOnlyTheUpperOne)
     const QStringList keys = StartStalling(7);
     QSignalSpy queued(&scheduler, &DownloadScheduler::QueueStarted);
     server.CloseConnections("/v3.flv");
-    QTRY_COMPARE_WITH_TIMEOUT(Status(keys[5]), QString("Connectting..."), 5000);
+    WAIT_UNTIL(Status(keys[5]) == QString("Connectting..."), 5000);
     EXPECT_EQ(Status(keys[6]), "Waitting...");
     ASSERT_EQ(queued.size(), 1);
     EXPECT_EQ(queued[0][0].toString(), server.Url("/v6.flv"));
@@ -119,7 +120,7 @@ TEST_F(DownloadSchedulerTest, StopWithTwoWaitingStartsExactlyOneAndKeepsThePart)
 TEST_F(DownloadSchedulerTest, StartRestartsACancelledRowUnderItsKeyAndNeverABusyOne)
 {
     const QString key = Start("clip.flv", Stalling("/clip.flv"));
-    QTRY_VERIFY_WITH_TIMEOUT(Status(key).contains('%'), 5000);
+    WAIT_UNTIL(Status(key).contains('%'), 5000);
     EXPECT_FALSE(scheduler.StartRow(key)) << "busy";
     ASSERT_TRUE(scheduler.Stop(key));
     list.SetName(key, "clipC.avi");
@@ -128,7 +129,7 @@ TEST_F(DownloadSchedulerTest, StartRestartsACancelledRowUnderItsKeyAndNeverABusy
     EXPECT_EQ(list.Count(), 1);
     EXPECT_EQ(Name(key), "clip.flv");
     EXPECT_EQ(Status(key), "Connectting...");
-    QTRY_COMPARE_WITH_TIMEOUT(server.Requests().size(), 2, 5000);
+    WAIT_UNTIL(server.Requests().size() == 2, 5000);
     EXPECT_EQ(scheduler.ProcessCount(), 1);
     EXPECT_FALSE(scheduler.StartRow(key)) << "its job runs";
     EXPECT_FALSE(scheduler.StartRow("Key999999"));
@@ -155,7 +156,7 @@ TEST_F(DownloadSchedulerTest, AFinishedDownloadReadsItsSizeAfterTwoBlanks)
     const QString key = Start("clip.flv", nginx.Url("/media/clip.flv"));
     QObject::connect(&list, &QAbstractItemModel::dataChanged, [&] { seen.append(Status(key)); });
     QSignalSpy ended(&scheduler, &DownloadScheduler::JobEnded);
-    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
+    WAIT_UNTIL(ended.size() == 1, 10000);
     EXPECT_EQ(Status(key), "Finished!  3.00MB");
     QFile saved(Saved("clip.flv"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -176,8 +177,8 @@ TEST_F(DownloadSchedulerTest, TheProgressTextSkipsOnePercent)
     const QString two = Start("two.flv", Stalling("/two.flv", 1000, 20));
     DownloaderIII& transfer = scheduler.ConvertForms(one)->Downloader2();
     QSignalSpy progress(&transfer, &DownloaderIII::DownloadProgress);
-    QTRY_COMPARE_WITH_TIMEOUT(Status(two), QString("Downloading 0.00MB(2%)"), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last()[0].toLongLong() == 10, 5000);
+    WAIT_UNTIL(Status(two) == QString("Downloading 0.00MB(2%)"), 5000);
+    WAIT_UNTIL(!progress.isEmpty() && progress.last()[0].toLongLong() == 10, 5000);
     EXPECT_EQ(Status(one), "Connectting...");
 }
 
@@ -194,7 +195,7 @@ TEST_F(DownloadSchedulerTest, AHostileRedirectLeavesARowThatIsNeitherBusyNorWait
 {
     server.RouteRedirect("/clip.flv", "ftp://host/Waitting.../50%25");
     const QString key = Start("clip.flv", server.Url("/clip.flv"));
-    QTRY_VERIFY_WITH_TIMEOUT(Status(key).startsWith("Failed! "), 5000);
+    WAIT_UNTIL(Status(key).startsWith("Failed! "), 5000);
     EXPECT_FALSE(StatusText::IsBusy(Status(key)));
     EXPECT_FALSE(StatusText::IsWaiting(Status(key)));
     EXPECT_EQ(scheduler.ProcessCount(), 0);
@@ -234,7 +235,7 @@ TEST_F(ConversionTest, AGoodConversionNamesTheConvertedFileAndDeletesTheDownload
     QStringList seen;
     const QString key = Start("clip.flv", url, "AVI - DivX Video (*.avi)");
     QObject::connect(&list, &QAbstractItemModel::dataChanged, [&] { seen.append(Status(key)); });
-    QTRY_VERIFY_WITH_TIMEOUT(Status(key).startsWith("Finished! "), 10000);
+    WAIT_UNTIL(Status(key).startsWith("Finished! "), 10000);
     EXPECT_EQ(Name(key), "clipC.avi");
     const qint64 converted = QFileInfo(Saved("clipC.avi")).size();
     ASSERT_GT(converted, 0);
@@ -248,7 +249,7 @@ TEST_F(ConversionTest, AFailedConversionKeepsTheDownloadAndNamesItAgain)
 {
     const QString url = Script("/clip.flv", {"out garbage\\n", "exit 1"});
     const QStringList keys = {Start("clip.flv", url, "AVI - DivX Video (*.avi)")};
-    QTRY_VERIFY_WITH_TIMEOUT(Status(keys[0]).startsWith("Failed! "), 10000);
+    WAIT_UNTIL(Status(keys[0]).startsWith("Failed! "), 10000);
     EXPECT_EQ(Status(keys[0]), "Failed! the transcoder ended with status 1");
     EXPECT_EQ(Name(keys[0]), "clip.flv") << "Play opens the download";
     EXPECT_TRUE(QFileInfo::exists(Saved("clip.flv")));
@@ -258,7 +259,7 @@ TEST_F(ConversionTest, AFailedConversionKeepsTheDownloadAndNamesItAgain)
 TEST_F(ConversionTest, AFormatOfTheFilesOwnExtensionIsNotConverted)
 {
     const QString key = Start("clip.avi", Script("/clip.avi", {"exit 1"}), "AVI - DivX Video (*.avi)");
-    QTRY_VERIFY_WITH_TIMEOUT(Status(key).startsWith("Finished!  "), 10000);
+    WAIT_UNTIL(Status(key).startsWith("Finished!  "), 10000);
     EXPECT_TRUE(QFileInfo::exists(Saved("clip.avi")));
 }
 
@@ -266,7 +267,7 @@ TEST_F(ConversionTest, StopEndsARunningConversionAndKeepsTheDownload)
 {
     const QString url = Script("/clip.flv", {"out Duration: 00:00:10.00\\n", "out time=1.00\\n", "sleep 20000"});
     const QStringList keys = {Start("clip.flv", url, "AVI - DivX Video (*.avi)"), Start("next.flv", Stalling("/next.flv"))};
-    QTRY_COMPARE_WITH_TIMEOUT(Status(keys[0]), QString("Convertting (10%)"), 10000);
+    WAIT_UNTIL(Status(keys[0]) == QString("Convertting (10%)"), 10000);
     QSignalSpy cancelled(&scheduler, &DownloadScheduler::ConversionCancelled);
     EXPECT_TRUE(scheduler.Stop(keys[0]));
     EXPECT_EQ(cancelled.size(), 1);
@@ -280,7 +281,7 @@ TEST_F(ConversionTest, AnUnknownFormatIsReportedAndFailsTheConversion)
 {
     QSignalSpy unsupported(&scheduler, &DownloadScheduler::NotSupported);
     const QString key = Start("clip.flv", Script("/clip.flv", {"exit 0"}), "XYZ - No Such Format (*.xyz)");
-    QTRY_VERIFY_WITH_TIMEOUT(Status(key).startsWith("Failed! "), 10000);
+    WAIT_UNTIL(Status(key).startsWith("Failed! "), 10000);
     ASSERT_EQ(unsupported.size(), 1);
     EXPECT_EQ(unsupported[0][0].toString(), "Not Supported");
     EXPECT_EQ(Status(key), "Failed! Not Supported");

@@ -1,6 +1,7 @@
 #include "download/SizeProbe.h"
 #include "support/NginxServer.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -40,7 +41,7 @@ TEST_F(SizeProbeTest, AnswersWithTheAnnouncedSizeOnceAndStopsTheTransfer)
     QSignalSpy answered(&probe, &SizeProbe::Answered);
     QSignalSpy failed(&probe, &SizeProbe::Failed);
     probe.Begin(nginx.Url("/clip.flv"));
-    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, 5000);
+    WAIT_UNTIL(answered.size() == 1, 5000);
     EXPECT_EQ(answered[0][0].toLongLong(), 5000000);
     QTest::qWait(300);
     EXPECT_EQ(answered.size(), 1);
@@ -68,7 +69,7 @@ TEST_F(SizeProbeTest, FailsWithAReasonAndNeverWritesIntoTheCurrentFolder)
         QSignalSpy failed(&probe, &SizeProbe::Failed);
         probe.Begin(c.url);
         EXPECT_TRUE(failed.isEmpty()) << "reported once Begin has returned";
-        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 5000);
+        WAIT_UNTIL(failed.size() == 1, 5000);
         EXPECT_EQ(failed[0][0].toString(), c.reason) << c.url.toStdString();
         EXPECT_TRUE(answered.isEmpty());
     }
@@ -82,7 +83,7 @@ TEST_F(SizeProbeTest, GivesUpWhenNoAnswerComesInTime)
     probe.SetAnswerLimit(200);
     QSignalSpy failed(&probe, &SizeProbe::Failed);
     probe.Begin(server.Url("/silent"));
-    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 5000);
+    WAIT_UNTIL(failed.size() == 1, 5000);
     EXPECT_EQ(failed[0][0].toString(), "no answer within a minute");
 }
 
@@ -97,7 +98,7 @@ TEST_F(SizeProbeTest, MayBeDeletedByTheReceiverOfItsAnswer)
         delete probe;
     });
     probe->Begin(server.Url("/clip.flv"));
-    QTRY_VERIFY_WITH_TIMEOUT(answered, 5000);
+    WAIT_UNTIL(answered, 5000);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // never finishes, so that what runs and what waits can be seen.
 #include "ScanDownloads.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/WaitUntil.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,7 +68,7 @@ TEST(ScanDownloads, RunsFiveTransfersAtOnceAndTheRestInOrder)
         for (qsizetype index = 0; index < files.size(); ++index) {
             downloads.Offer(server.Url(files[index]));
             const qsizetype expected = 2 * (index + 1) - std::max<qsizetype>(0, index - 4);
-            QTRY_COMPARE_WITH_TIMEOUT(server.Requests().size(), expected, 5000);
+            WAIT_UNTIL(server.Requests().size() == expected, 5000);
         }
         QTest::qWait(200);
         const QStringList requested = RequestedPaths(server);
@@ -76,10 +77,10 @@ TEST(ScanDownloads, RunsFiveTransfersAtOnceAndTheRestInOrder)
 
         // A transfer that ends lets the first waiting one start, then the next.
         server.CloseConnections(files[2]);
-        QTRY_COMPARE_WITH_TIMEOUT(server.Requests().size(), 13, 5000);
+        WAIT_UNTIL(server.Requests().size() == 13, 5000);
         EXPECT_EQ(RequestedPaths(server).back(), files[5]);
         server.CloseConnections(files[0]);
-        QTRY_COMPARE_WITH_TIMEOUT(server.Requests().size(), 14, 5000);
+        WAIT_UNTIL(server.Requests().size() == 14, 5000);
         EXPECT_EQ(RequestedPaths(server).back(), files[6]);
 
         downloads.StopAll();
@@ -106,7 +107,7 @@ TEST(ScanDownloads, ACutTransferFailsTheRunAndTheLastEndFinishesIt)
         QObject::connect(&downloads, &ScanDownloads::Finished, [&finished] { finished = true; });
         downloads.Offer(server.Url(QStringLiteral("/cut.flv")));
         downloads.InputEnded();
-        QTRY_VERIFY_WITH_TIMEOUT(finished, 5000);
+        WAIT_UNTIL(finished, 5000);
         EXPECT_FALSE(downloads.AllSucceeded());
     }
     const QString report = messages.Text();
