@@ -5,6 +5,7 @@
 //
 // --interface chooses the interface capture starts on (by default the one
 // of the default route); errors still move capture on to the next one.
+#include "app/TahomaFace.h"
 #include "app/frmMain.h"
 #include "platform/SingleInstance.h"
 
@@ -26,11 +27,30 @@ QByteArray Printable(const QString& text)
     return printable.toUtf8();
 }
 
+// Tells on stderr each change of a row's status but its progress, so that a
+// run from a terminal (or a test) can follow the jobs.
+void LogStatusChanges(const DownloadList& list)
+{
+    QObject::connect(&list, &QAbstractItemModel::dataChanged, &list, [&list](const QModelIndex& first, const QModelIndex& last) {
+        if (first.column() > DownloadList::Status || last.column() < DownloadList::Status)
+            return;
+        for (int row = first.row(); row <= last.row(); ++row) {
+            const std::optional<DownloadRow> changed = list.Find(list.KeyAt(row));
+            if (!changed || changed->Status.contains(QLatin1Char('%')))
+                continue;
+            std::fprintf(stderr, "strandle: %s: %s\n", Printable(changed->Name).constData(),
+                         Printable(changed->Status).constData());
+            std::fflush(stderr);
+        }
+    });
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    UseTahoma();
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption interface(QStringLiteral("interface"),
@@ -49,6 +69,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "strandle: %s\n", Printable(text).constData());
         std::fflush(stderr);
     });
+    LogStatusChanges(window.Downloads());
     if (!window.Form_Load())
         return 1;
     return QApplication::exec();
