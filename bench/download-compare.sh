@@ -78,25 +78,7 @@ for file in large.mp4 "${five[@]}"; do
     sums[$file]=$(sha256sum <"$site/$file" | cut -d' ' -f1)
 done
 
-nginx_dir=$work_dir/nginx
-rm -rf "$nginx_dir"
-mkdir -p "$nginx_dir"
-cat >"$nginx_dir/nginx.conf" <<CONF
-daemon off;
-master_process off;
-pid $nginx_dir/nginx.pid;
-error_log $nginx_dir/error.log error;
-events { worker_connections 64; }
-http {
-    access_log off;
-    sendfile on;
-    server {
-        listen 127.0.0.1:$port;
-        root $work_dir/site;
-    }
-}
-CONF
-start_nginx "$nginx_dir"
+serve_folder "$work_dir/nginx" "$work_dir/site"
 
 url() { echo "http://127.0.0.1:$port/media/$1"; }
 "$make_capture" "$work_dir/large.pcap" "$(url large.mp4)"

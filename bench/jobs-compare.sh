@@ -110,25 +110,7 @@ for index in 0 1 2 3 4; do sizes+=($((base_bytes + index + 1))); done
 cat "${names[@]/#/$site/}" >/dev/null
 
 free_port
-nginx_dir=$work_dir/nginx
-rm -rf "$nginx_dir"
-mkdir -p "$nginx_dir"
-cat >"$nginx_dir/nginx.conf" <<CONF
-daemon off;
-master_process off;
-pid $nginx_dir/nginx.pid;
-error_log $nginx_dir/error.log error;
-events { worker_connections 64; }
-http {
-    access_log off;
-    sendfile on;
-    server {
-        listen 127.0.0.1:$port;
-        root $work_dir/site;
-    }
-}
-CONF
-start_nginx "$nginx_dir"
+serve_folder "$work_dir/nginx" "$work_dir/site"
 
 urls=()
 for name in "${names[@]}"; do urls+=("http://127.0.0.1:$port/media/$name"); done

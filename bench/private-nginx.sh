@@ -29,3 +29,27 @@ start_nginx() {
     done
     fail "nginx did not listen on 127.0.0.1:$port"
 }
+
+# serve_folder DIR ROOT: runs nginx from DIR (made anew) serving the files of
+# ROOT on $port, as start_nginx does.
+serve_folder() {
+    local dir=$1 root=$2
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    cat >"$dir/nginx.conf" <<CONF
+daemon off;
+master_process off;
+pid $dir/nginx.pid;
+error_log $dir/error.log error;
+events { worker_connections 64; }
+http {
+    access_log off;
+    sendfile on;
+    server {
+        listen 127.0.0.1:$port;
+        root $root;
+    }
+}
+CONF
+    start_nginx "$dir"
+}
