@@ -8,7 +8,7 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plug
 case "$mode" in
     build) ;;
     test) packages+=(libgtest-dev libgmock-dev googletest curl libcap2-bin nginx xdotool
-                     xvfb xauth fonts-dejavu-core) ;;
+                     xvfb xauth fonts-dejavu-core imagemagick) ;;
     bench) packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev
                       tcpdump tshark httpry time nginx wrk bc curl) ;;
     *) echo "usage: $0 [build|test|bench]" >&2; exit 2 ;;

@@ -128,9 +128,11 @@ int DownloadList::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
+// A cell's whole text is also its tip: a failure's reason is often longer
+// than its column.
 QVariant DownloadList::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= Count() || index.column() >= ColumnCount)
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() || index.row() >= Count() || index.column() >= ColumnCount)
         return {};
     return Field(rows_[index.row()], Column(index.column()));
 }

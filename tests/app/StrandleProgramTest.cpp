@@ -2,6 +2,7 @@
 // real X server (Xvfb) capture, the offer window of a detected file and the
 // close button.
 #include "support/NginxServer.h"
+#include "support/Xvfb.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -72,45 +73,10 @@ TEST(StrandleProgram, ASecondCopyEndsAtOnceAndSilently)
     Stop(first);
 }
 
-// An X display of its own, for as long as the test runs.
-class Xvfb {
-public:
-    bool Start()
-    {
-        for (int number = 90 + getpid() % 50; number < 200 && display_.isEmpty(); ++number) {
-            server_.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"),
-                                                   QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                                   QStringLiteral("tcp")});
-            if (!server_.waitForStarted(5000))
-                return false;
-            // A display in use makes it end at once.
-            if (!server_.waitForFinished(700))
-                display_ = QStringLiteral(":%1").arg(number);
-        }
-        return !display_.isEmpty();
-    }
-    ~Xvfb()
-    {
-        server_.terminate();
-        server_.waitForFinished(5000);
-    }
-    const QString& Display() const { return display_; }
-
-private:
-    QProcess server_;
-    QString display_;
-};
-
 // xdotool's answer, without the final line break.
 QString XDoTool(const QString& display, const QStringList& arguments)
 {
-    QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display);
-    tool.setProcessEnvironment(environment);
-    tool.start(QStringLiteral("xdotool"), arguments);
-    tool.waitForFinished(5000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    return RunOnDisplay(display, QStringLiteral("xdotool"), arguments).output;
 }
 
 TEST(StrandleProgram, UnderXOffersADetectedFileAndClosesFromItsCloseButton)

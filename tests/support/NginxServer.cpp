@@ -73,6 +73,21 @@ QString NginxServer::Url(const QString& path) const
     return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
 }
 
+void NginxServer::LimitRate(const QString& folder, int bytesPerSecond)
+{
+    rateLimits_.push_back({folder, bytesPerSecond});
+}
+
+QString NginxServer::rateLimitLocations() const
+{
+    QString locations;
+    for (const RateLimit& limit : rateLimits_)
+        locations += QStringLiteral("    location /%1/ { limit_rate %2; }\n")
+                         .arg(limit.folder)
+                         .arg(limit.bytesPerSecond);
+    return locations;
+}
+
 QString NginxServer::writeConfig()
 {
     const QString prefix = folder_.path();
@@ -98,10 +113,12 @@ QString NginxServer::writeConfig()
                    "    listen 127.0.0.1:%2;\n"
                    "    root %1/root;\n"
                    "    location = /go/clip { return 302 /media/clip.flv; }\n"
+                   "%3"
                    "  }\n"
                    "}\n")
                    .arg(prefix)
                    .arg(port_)
+                   .arg(rateLimitLocations())
                    .toUtf8());
     return config;
 }

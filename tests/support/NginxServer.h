@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <vector>
 
 // A private nginx on 127.0.0.1 serving the files of its own temporary folder.
 // It runs as one process under the current user, with its own configuration
@@ -26,12 +27,24 @@ public:
     QByteArray AddFile(const QString& path, qint64 size, uint32_t seed = 1);
     // http://127.0.0.1:PORT + path.
     QString Url(const QString& path) const;
+    // Sends the files under the folder (a path relative to the root, as
+    // "slow") at most bytesPerSecond on each connection, for transfers that
+    // must still be running while a test looks at them. Takes effect with
+    // Start().
+    void LimitRate(const QString& folder, int bytesPerSecond);
 
 private:
+    struct RateLimit {
+        QString folder;
+        int bytesPerSecond;
+    };
+
     QString writeConfig();
+    QString rateLimitLocations() const;
 
     QTemporaryDir folder_;
     QProcess process_;
     uint16_t port_ = 0;
     QString error_;
+    std::vector<RateLimit> rateLimits_;
 };
