@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 
@@ -207,8 +208,13 @@ void AVC::Timer_Tick()
         const qsizetype length = std::min(TranscoderOutput::ChunkSize, output.size() - at);
         ExamineChunk(QByteArrayView(output).sliced(at, length), latest);
     }
-    if (latest != 0)
+    if (latest != 0) {
+        const QPointer<AVC> self(this);
         emit Converting(duration_, TranscoderOutput::WholeSeconds(latest));
+        // A handler may have deleted the job; its transcoder went with it.
+        if (!self)
+            return;
+    }
     if (ended)
         Finish();
     else

@@ -3,6 +3,8 @@
 #include "convert/ConversionPresets.h"
 #include "download/StringOperation.h"
 
+#include <QPointer>
+
 AVCCTL::AVCCTL(QObject* parent)
     : QObject(parent)
     , formatList_(ConversionPresets::FormatList())
@@ -29,13 +31,18 @@ void AVCCTL::ConvertFLV(const QString& FormatType, const QString& SourceFileName
     if (busy_)
         return;
     busy_ = true;
+    // A handler of any event may delete the control.
+    const QPointer<AVCCTL> self(this);
     emit Progress(0, 1);
+    if (!self)
+        return;
 
     const ConversionPreset* preset = ConversionPresets::Find(FormatType);
     if (preset == nullptr) {
         emit NotSupported(QStringLiteral("Not Supported"),
                           QStringLiteral("Error: ") + FormatType + QStringLiteral(" is not defined."));
-        busy_ = false;
+        if (self)
+            busy_ = false;
         return;
     }
     preset->ApplyTo(Job);
@@ -74,7 +81,10 @@ void AVCCTL::Job_ErrorEvent(const QString& ErrorMessage)
 // handler is ignored.
 void AVCCTL::EndRequest(const QString& StatusText)
 {
+    const QPointer<AVCCTL> self(this);
     emit Status(StatusText);
+    if (!self)
+        return;
     Timer1.stop();
     busy_ = false;
 }

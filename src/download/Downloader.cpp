@@ -1,5 +1,6 @@
 #include "Downloader.h"
 
+#include <QPointer>
 #include <QSaveFile>
 
 Downloader::Downloader(QObject* parent)
@@ -45,8 +46,11 @@ void Downloader::onProgress(const UrlReadState& state)
     if (found == transfers_.end())
         return;
     if (state.BytesMax != 0) {
+        const QPointer<Downloader> self(this);
         emit DownloadProgress(state.BytesRead, state.BytesMax, found->second.saveFile);
-        // A handler may have cancelled every transfer.
+        // A handler may have deleted the downloader, or cancelled every transfer.
+        if (!self)
+            return;
         found = transfers_.find(state.ReadName);
         if (found == transfers_.end())
             return;
@@ -71,10 +75,14 @@ void Downloader::onComplete(const UrlReadState& state)
     // A body that could not be saved is not a finished transfer.
     if (status == UrlReader::StatusFinished && !commit(transfer))
         status = UrlReader::StatusFailed;
+    const QPointer<Downloader> self(this);
     if (status == UrlReader::StatusFinished)
         emit DownloadComplete(state.BytesMax, transfer.saveFile);
     else
         emit DownloadError(transfer.saveFile);
+    // A handler may have deleted the downloader.
+    if (!self)
+        return;
     setState(transfer.saveFile, status);
     checkAllComplete();
 }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 
 DownloaderIII::DownloaderIII(QObject* parent)
     : QObject(parent)
@@ -40,12 +41,14 @@ void DownloaderIII::BeginDownload(const QString& URL, const QString& Filename)
 
 void DownloaderIII::onProgress(const UrlReadState& state)
 {
+    // While events run, and while the handlers run, the downloader may be
+    // deleted (the job that owns it is) or the transfer cancelled.
+    const QPointer<DownloaderIII> self(this);
     QCoreApplication::processEvents();
-    // A cancel may have run meanwhile: the transfer is over.
-    if (!file_)
+    if (!self || !file_)
         return;
     emit DownloadProgress(state.BytesRead, state.BytesMax, uFileName_);
-    if (!file_)
+    if (!self || !file_)
         return;
     if (!state.Value.isEmpty() && file_->write(state.Value) != state.Value.size()) {
         const QString error = file_->errorString();
@@ -65,7 +68,7 @@ void DownloaderIII::onComplete(const UrlReadState& state)
         return;
     }
     QString error;
-    if (!finishFile(error)) {
+    if (!finishFile(true, error)) {
         stopWithError(error);
         return;
     }
@@ -81,7 +84,7 @@ bool DownloaderIII::CancelAllDownload()
     Cancelled_ = true;
     reader_.CancelUrlRead(uFileName_);
     QString error;
-    if (!finishFile(error)) {
+    if (!finishFile(false, error)) {
         emit DownloadError(uFileName_, error);
         return false;
     }
@@ -90,11 +93,12 @@ bool DownloaderIII::CancelAllDownload()
 }
 
 // Makes the file hold exactly the bytes received and closes it. A file that
-// was there before and received nothing is left as it was.
-bool DownloaderIII::finishFile(QString& error)
+// was there before is left as it was when a transfer that did not complete
+// received nothing; a completed one replaces it, an empty body too.
+bool DownloaderIII::finishFile(bool completed, QString& error)
 {
     const std::unique_ptr<QFile> file = std::move(file_);
-    const bool untouched = fileExisted_ && written_ == 0;
+    const bool untouched = !completed && fileExisted_ && written_ == 0;
     if (!untouched && (!file->resize(written_) || !file->flush())) {
         error = file->errorString();
         return false;
@@ -112,7 +116,7 @@ void DownloaderIII::stopWithError(const QString& error)
         file_->remove();
         file_.reset();
     } else {
-        finishFile(ignored);
+        finishFile(false, ignored);
     }
     emit DownloadError(uFileName_, error);
 }

@@ -11,8 +11,9 @@ class QFile;
 
 // Saves one URL into one file. The body is written to the file as it
 // arrives; whatever the end, the file then holds exactly the bytes received
-// (the whole body after completion, the part received after a cancel), and a
-// file that was there before is left untouched until the first byte arrives.
+// (the whole body after completion, even an empty one, the part received
+// after a cancel). A file that was there before is left untouched until the
+// first byte arrives, and by a cancel or failure before that.
 class DownloaderIII : public QObject {
     Q_OBJECT
 
@@ -43,7 +44,7 @@ signals:
 private:
     void onProgress(const UrlReadState& state);
     void onComplete(const UrlReadState& state);
-    bool finishFile(QString& error);
+    bool finishFile(bool completed, QString& error);
     void stopWithError(const QString& error);
 
     UrlReader reader_;

@@ -3,6 +3,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
@@ -29,7 +30,15 @@ QString SchemeRefusal(const QUrl& url)
 // One running read. Notifications of a read never overlap: what the reply
 // reports while a notification is being handled (a handler may let events
 // run) waits, and is delivered in order when that handler returns.
+//
+// Notifications are never sent from inside a signal of the reply or of the
+// stall timer but from an event of the reader's own: a handler may delete the
+// reader, and with it the reply and the timer, which must not happen while
+// they are still emitting.
 struct UrlReader::Read {
+    // Tells the read apart from any later one, for a delivery that was queued
+    // before the read ended.
+    quint64 serial = 0;
     QString name;
     bool alwaysFromServer = false;
     QNetworkReply* reply = nullptr;
@@ -42,9 +51,14 @@ struct UrlReader::Read {
     bool headersPending = false;
     bool finishPending = false;
     bool delivering = false;
+    bool deliveryQueued = false;
     // Set once the read has ended or was cancelled: it sends nothing more.
     bool ended = false;
     QString failure;
+    // Set when the read is failed on purpose (an error status, a redirect
+    // that is not followed, a stall): what else the reply holds is not the
+    // file and is not delivered. The bytes of a reply that breaks off are.
+    bool refused = false;
 };
 
 UrlReader::UrlReader(QObject* parent)
@@ -76,6 +90,7 @@ bool UrlReader::BeginUrlRead(const QString& target, const QString& readName, int
     }
 
     auto read = std::make_unique<Read>();
+    read->serial = ++nextSerial_;
     read->name = readName;
     read->alwaysFromServer = asyncReadOptions & AlwaysFromServer;
     read->visited.insert(url.adjusted(QUrl::RemoveFragment));
@@ -106,7 +121,13 @@ void UrlReader::request(Read& read, const QUrl& url)
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { onMetaData(reply); });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onData(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
-    read.stall.start();
+    watch(read);
+}
+
+void UrlReader::watch(Read& read)
+{
+    if (!read.delivering)
+        read.stall.start();
 }
 
 bool UrlReader::CancelUrlRead(const QString& readName)
@@ -130,6 +151,14 @@ UrlReader::Read* UrlReader::find(const QString& readName)
     return nullptr;
 }
 
+UrlReader::Read* UrlReader::find(quint64 serial)
+{
+    for (const auto& read : reads_)
+        if (read->serial == serial)
+            return read.get();
+    return nullptr;
+}
+
 UrlReader::Read* UrlReader::find(const QNetworkReply* reply)
 {
     for (const auto& read : reads_)
@@ -143,7 +172,7 @@ void UrlReader::onMetaData(QNetworkReply* reply)
     Read* read = find(reply);
     if (!read)
         return;
-    read->stall.start();
+    watch(*read);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QUrl location = QUrl::fromEncoded(reply->rawHeader("Location"));
     if (status >= 300 && status < 400 && !location.isEmpty()) {
@@ -159,7 +188,7 @@ void UrlReader::onMetaData(QNetworkReply* reply)
     const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
     read->announced = known && length > 0 ? length : 0;
     read->headersPending = true;
-    deliverPending(*read);
+    queueDelivery(*read);
 }
 
 void UrlReader::followRedirect(Read& read)
@@ -189,12 +218,12 @@ void UrlReader::onData(QNetworkReply* reply)
     Read* read = find(reply);
     if (!read)
         return;
-    read->stall.start();
+    watch(*read);
     // The body of a redirect is not the file.
     if (!read->redirect.isEmpty())
         reply->skip(reply->bytesAvailable());
     else
-        deliverPending(*read);
+        queueDelivery(*read);
 }
 
 void UrlReader::onFinished(QNetworkReply* reply)
@@ -212,7 +241,7 @@ void UrlReader::onFinished(QNetworkReply* reply)
             ? QStringLiteral("The server closed the connection before the whole file arrived")
             : reply->errorString();
     read->finishPending = true;
-    deliverPending(*read);
+    queueDelivery(*read);
 }
 
 void UrlReader::onStalled(Read& read)
@@ -224,24 +253,45 @@ void UrlReader::onStalled(Read& read)
 void UrlReader::fail(Read& read, const QString& reason)
 {
     read.failure = reason;
+    read.refused = true;
     read.finishPending = true;
     read.stall.stop();
     stop(*read.reply);
-    deliverPending(read);
+    queueDelivery(read);
+}
+
+void UrlReader::queueDelivery(Read& read)
+{
+    if (read.deliveryQueued)
+        return;
+    read.deliveryQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial = read.serial] {
+            if (Read* queued = find(serial)) {
+                queued->deliveryQueued = false;
+                deliverPending(*queued);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 // Sends what the reply has for this read, one notification at a time, unless
 // a notification of it is being handled already (that one sends the rest).
+// The read does not wait on the network while its handlers run, so its stall
+// count stops, and starts afresh once they are done.
 void UrlReader::deliverPending(Read& read)
 {
     if (read.delivering)
         return;
     read.delivering = true;
+    read.stall.stop();
+    const QPointer<UrlReader> self(this);
     while (!read.ended) {
-        if (read.headersPending && read.failure.isEmpty()) {
+        if (read.headersPending && !read.refused) {
             read.headersPending = false;
             emit UrlReadProgress(stateOf(read, StatusBeginData));
-        } else if (read.failure.isEmpty() && read.reply->bytesAvailable() > 0) {
+        } else if (!read.refused && read.reply->bytesAvailable() > 0) {
             UrlReadState state = stateOf(read, StatusData);
             state.Value = read.reply->read(ReadBufferBytes);
             read.received += state.Value.size();
@@ -252,10 +302,15 @@ void UrlReader::deliverPending(Read& read)
         } else {
             break;
         }
+        // A handler may have deleted the reader, and the read with it.
+        if (!self)
+            return;
     }
     read.delivering = false;
     if (read.ended)
         forget(read);
+    else
+        read.stall.start();
 }
 
 void UrlReader::complete(Read& read)

@@ -60,7 +60,10 @@ public:
     // False when no read of that name runs.
     bool CancelUrlRead(const QString& readName);
 
-    // How long a read may go without receiving anything before it fails.
+    // How long a read may go without receiving anything before it fails. Only
+    // the time spent waiting on the network counts: while a handler of a
+    // notification of the read runs (and perhaps lets events run), the read
+    // is not waiting, and the count starts afresh when the handler returns.
     void SetStallLimit(int milliseconds) { stallLimitMs_ = milliseconds; }
 
 signals:
@@ -72,13 +75,17 @@ private:
 
     Read* find(const QString& readName);
     Read* find(const QNetworkReply* reply);
+    Read* find(quint64 serial);
     void request(Read& read, const QUrl& url);
+    // Restarts the stall count of a read that waits on the network.
+    void watch(Read& read);
     void onMetaData(QNetworkReply* reply);
     void followRedirect(Read& read);
     void onData(QNetworkReply* reply);
     void onFinished(QNetworkReply* reply);
     void onStalled(Read& read);
     void fail(Read& read, const QString& reason);
+    void queueDelivery(Read& read);
     void deliverPending(Read& read);
     void complete(Read& read);
     // Ends the reply's transfer quietly.
@@ -89,4 +96,5 @@ private:
     QNetworkAccessManager* network_;
     std::list<std::unique_ptr<Read>> reads_;
     int stallLimitMs_ = DefaultStallLimitMs;
+    quint64 nextSerial_ = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -301,6 +302,65 @@ TEST(AVCCTLConvert, StatusHandlersSeeTheExitStatusAndCannotStartAnotherRequest)
     EXPECT_EQ(events.progress, (Events{{0, 1}}));
     EXPECT_EQ(events.status, QStringList{QStringLiteral("Done")});
     EXPECT_EQ(control.TargetFileName(), QStringLiteral("badC.avi"));
+}
+
+// A host may delete the control from a handler of its events (a conversion
+// removed from the list while it reports). The control ends there, taking
+// its job and transcoder with it; the event loop goes on.
+TEST(AVCCTLConvert, AControlDeletedFromItsOwnEventsEndsQuietly)
+{
+    enum class In { FirstProgress, TranscoderProgress, NotSupported, Status };
+    struct Case {
+        const char* name;
+        const char* format;
+        QStringList directives;
+        bool transcoderPresent;
+        In in;
+    };
+    const QString divx = QStringLiteral("AVI - DivX Video (*.avi)");
+    const Case cases[] = {
+        {"the Progress a request starts with", "AVI - DivX Video (*.avi)", {}, true, In::FirstProgress},
+        {"a Progress from the transcoder's report", "AVI - DivX Video (*.avi)",
+         {QStringLiteral("out Duration: 00:03:25\\ntime=41.20\\n"), QStringLiteral("sleep 60000")}, true,
+         In::TranscoderProgress},
+        {"NotSupported", "AVI - Unknown Video (*.avi)", {}, true, In::NotSupported},
+        {"the Status Done", "AVI - DivX Video (*.avi)", {}, true, In::Status},
+        {"the Status of a job that cannot start", "AVI - DivX Video (*.avi)", {}, false, In::Status},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        StandIn standIn;
+        QTemporaryDir empty;
+        QObject context;
+        auto* control = new AVCCTL;
+        const QPointer<AVCCTL> alive(control);
+        control->setApplicationDirectory(test.transcoderPresent ? standIn.Directory() : empty.path());
+        switch (test.in) {
+        case In::FirstProgress:
+        case In::TranscoderProgress:
+            QObject::connect(control, &AVCCTL::Progress, &context, [control, in = test.in](int, int CurrentTime) {
+                if ((in == In::FirstProgress) == (CurrentTime == 1))
+                    delete control;
+            });
+            break;
+        case In::NotSupported:
+            QObject::connect(control, &AVCCTL::NotSupported, &context, [control] { delete control; });
+            break;
+        case In::Status:
+            QObject::connect(control, &AVCCTL::Status, &context, [control] { delete control; });
+            break;
+        }
+        control->ConvertFLV(QString::fromLatin1(test.format), standIn.Script(QStringLiteral("clip.flv"), test.directives),
+                            standIn.Directory() + QStringLiteral("/"));
+        QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 10000);
+
+        AVCCTL other;
+        other.setApplicationDirectory(standIn.Directory());
+        ControlRecorder events(other);
+        other.ConvertFLV(divx, standIn.Script(QStringLiteral("other.flv"), {}), standIn.Directory() + QStringLiteral("/"));
+        ASSERT_TRUE(events.WaitForStatus());
+        EXPECT_EQ(events.status, QStringList{QStringLiteral("Done")});
+    }
 }
 
 } // namespace

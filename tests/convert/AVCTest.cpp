@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -440,6 +441,57 @@ TEST(AVCEnd, CancelEndsOnlyThisJobsTranscoder)
     QTest::qWait(400);
     EXPECT_EQ(cancelledEvents.complete, 1);
     EXPECT_TRUE(cancelled.Crashed());
+}
+
+// The owner of a job may delete it from a handler of its events (a
+// conversion removed from the list while it reports). The job ends there,
+// taking its transcoder with it, and leaves the owner's timer stopped.
+TEST(AVCEnd, AJobDeletedFromItsOwnEventsEndsQuietly)
+{
+    enum class In { Converting, Complete, ErrorEvent };
+    struct Case {
+        const char* name;
+        QStringList directives;
+        In in;
+    };
+    const Case cases[] = {
+        {"Converting while the transcoder runs", {Out("Duration: 00:00:10.00\ntime=1.00\n"), QStringLiteral("sleep 60000")},
+         In::Converting},
+        {"Converting of the tick that ends the job", {Out("Duration: 00:00:10.00\ntime=9.00\n"), QStringLiteral("exit 0")},
+         In::Converting},
+        {"Complete", {QStringLiteral("exit 0")}, In::Complete},
+        {"ErrorEvent", {}, In::ErrorEvent},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        StandIn standIn;
+        QTemporaryDir empty;
+        QTimer listener;
+        auto* job = new AVC;
+        const QPointer<AVC> alive(job);
+        const auto remove = [job] { delete job; };
+        switch (test.in) {
+        case In::Converting:
+            QObject::connect(job, &AVC::Converting, &listener, remove);
+            break;
+        case In::Complete:
+            QObject::connect(job, &AVC::Complete, &listener, remove);
+            break;
+        case In::ErrorEvent:
+            QObject::connect(job, &AVC::ErrorEvent, &listener, remove);
+            break;
+        }
+        job->setApplicationDirectory(test.in == In::ErrorEvent ? empty.path() : standIn.Directory());
+        job->SourceFile(standIn.Script(QStringLiteral("clip.flv"), test.directives));
+        job->DestFile(standIn.Path(QStringLiteral("clipC.avi")));
+        job->ConvertMedia(true, &listener);
+        QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 10000);
+        EXPECT_FALSE(listener.isActive());
+
+        const Outcome next = RunStandIn({Out("time=2.00\n")});
+        EXPECT_EQ(next.converting, (Events{{0, 2}}));
+        EXPECT_EQ(next.complete, 1);
+    }
 }
 
 TEST(AVCEnd, CancelOnANewJobDoesNothing)

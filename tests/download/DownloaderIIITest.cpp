@@ -1,15 +1,18 @@
 #include "download/DownloaderIII.h"
 #include "support/NginxServer.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -145,7 +148,7 @@ TEST_F(DownloaderIIITest, CancelKeepsThePartReceivedAndReportsItsLength)
     DownloaderIII downloader;
     Events events(downloader);
     downloader.BeginDownload(scripted.Url(QStringLiteral("/slow.flv")), Target());
-    QTRY_VERIFY_WITH_TIMEOUT(!events.progress.isEmpty() && events.progress.back().first == 300'000, 5000);
+    WAIT_UNTIL(!events.progress.isEmpty() && events.progress.back().first == 300'000, 5000);
 
     EXPECT_TRUE(downloader.CancelAllDownload());
     EXPECT_TRUE(downloader.Cancelled());
@@ -252,6 +255,24 @@ TEST_F(DownloaderIIITest, FailuresAreErrorsWithAReason)
     EXPECT_EQ(ReadFile(Target(QStringLiteral("closed mid-body.flv"))), QByteArray(400, 'c'));
 }
 
+// A completed transfer leaves exactly the body in the file, even when the
+// body is empty and the file held something before.
+TEST_F(DownloaderIIITest, AnEmptyBodyEmptiesAnExistingFile)
+{
+    scripted.Route(QStringLiteral("/sized.flv"), "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    scripted.RouteBody(QStringLiteral("/unsized.flv"), QByteArray(), false);
+    for (const char* path : {"/sized.flv", "/unsized.flv"}) {
+        SCOPED_TRACE(path);
+        WriteFile(Target(), "older content");
+        DownloaderIII downloader;
+        Events events(downloader);
+        downloader.BeginDownload(scripted.Url(QString::fromLatin1(path)), Target());
+        events.WaitForEnd();
+        EXPECT_EQ(events.log, QStringList {QStringLiteral("complete 0")});
+        EXPECT_EQ(ReadFile(Target()), QByteArray());
+    }
+}
+
 TEST_F(DownloaderIIITest, AFailedTransferLeavesAnExistingFileUntouched)
 {
     WriteFile(Target(), "older content");
@@ -261,6 +282,80 @@ TEST_F(DownloaderIIITest, AFailedTransferLeavesAnExistingFileUntouched)
     events.WaitForEnd();
     EXPECT_EQ(events.log, QStringList {QStringLiteral("error")});
     EXPECT_EQ(ReadFile(Target()), "older content");
+}
+
+// The owner of a downloader (a job in the download list) may delete it from
+// a handler of its events, or from a command the user gives while events run
+// inside one of them. The downloader ends there; the event loop goes on.
+TEST_F(DownloaderIIITest, ADownloaderDeletedFromItsOwnEventsEndsQuietly)
+{
+    enum class Where { InProgress, WhileAProgressHandlerLetsEventsRun, WhileTheDownloaderLetsEventsRun, InComplete, InError };
+    struct Case {
+        const char* name;
+        Where where;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"inside DownloadProgress", Where::InProgress, "/media/large.mp4"},
+        {"while a DownloadProgress handler lets events run", Where::WhileAProgressHandlerLetsEventsRun, "/media/large.mp4"},
+        {"while the downloader lets events run before DownloadProgress", Where::WhileTheDownloaderLetsEventsRun,
+         "/media/large.mp4"},
+        {"inside DownloadComplete", Where::InComplete, "/media/clip.flv"},
+        {"inside DownloadError", Where::InError, "/media/none.flv"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto* downloader = new DownloaderIII;
+        const QPointer<DownloaderIII> alive(downloader);
+        QObject context;
+        const auto deleteLater = [&context, downloader] {
+            QMetaObject::invokeMethod(&context, [downloader] { delete downloader; }, Qt::QueuedConnection);
+        };
+        bool armed = true;
+        switch (test.where) {
+        case Where::InProgress:
+            QObject::connect(downloader, &DownloaderIII::DownloadProgress, &context, [=](qint64 cur) {
+                if (cur > 0)
+                    delete downloader;
+            });
+            break;
+        case Where::WhileAProgressHandlerLetsEventsRun:
+            QObject::connect(downloader, &DownloaderIII::DownloadProgress, &context, [&](qint64 cur) {
+                if (cur == 0 || !std::exchange(armed, false))
+                    return;
+                deleteLater();
+                EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
+            });
+            break;
+        case Where::WhileTheDownloaderLetsEventsRun:
+            // This handler runs after the downloader's own, which has written
+            // the bytes. While it waits more data arrives; the deletion it
+            // leaves behind runs when the downloader lets events run for the
+            // next notification.
+            QObject::connect(&downloader->Reader(), &UrlReader::UrlReadProgress, &context, [&](const UrlReadState& state) {
+                if (state.Value.isEmpty() || !std::exchange(armed, false))
+                    return;
+                QTest::qWait(100);
+                deleteLater();
+            });
+            break;
+        case Where::InComplete:
+            QObject::connect(downloader, &DownloaderIII::DownloadComplete, &context, [=] { delete downloader; });
+            break;
+        case Where::InError:
+            QObject::connect(downloader, &DownloaderIII::DownloadError, &context, [=] { delete downloader; });
+            break;
+        }
+        downloader->BeginDownload(nginx->Url(QString::fromLatin1(test.path)), Target(QStringLiteral("deleted.mp4")));
+        WAIT_UNTIL(alive.isNull(), 10000);
+
+        DownloaderIII other;
+        Events events(other);
+        other.BeginDownload(nginx->Url(QStringLiteral("/media/clip.flv")), Target());
+        events.WaitForEnd();
+        EXPECT_EQ(events.log, QStringList {QStringLiteral("complete 1500000")});
+        EXPECT_EQ(ReadFile(Target()), small);
+    }
 }
 
 TEST_F(DownloaderIIITest, AnUnwritableFileIsAnError)

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
@@ -118,6 +119,54 @@ TEST_F(DownloaderTest, WithoutAnnouncedSizeItRaisesNoProgressAndSavesARelativeNa
     QFile saved(folder.filePath(QStringLiteral("temp")));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), "size unknown");
+}
+
+// A size probe, or a window that owns the downloader, may delete it from a
+// handler of its events while other transfers are still running. It ends
+// there; the event loop goes on.
+TEST_F(DownloaderTest, ADownloaderDeletedFromItsOwnEventsEndsQuietly)
+{
+    enum class In { Progress, Complete, Error, AllComplete };
+    const std::pair<const char*, In> cases[] = {
+        {"DownloadProgress", In::Progress},
+        {"DownloadComplete", In::Complete},
+        {"DownloadError", In::Error},
+        {"DownloadAllComplete", In::AllComplete},
+    };
+    for (const auto& [name, in] : cases) {
+        SCOPED_TRACE(name);
+        auto* downloader = new Downloader;
+        const QPointer<Downloader> alive(downloader);
+        QObject context;
+        const auto remove = [downloader] { delete downloader; };
+        switch (in) {
+        case In::Progress:
+            QObject::connect(downloader, &Downloader::DownloadProgress, &context, remove);
+            break;
+        case In::Complete:
+            QObject::connect(downloader, &Downloader::DownloadComplete, &context, remove);
+            break;
+        case In::Error:
+            QObject::connect(downloader, &Downloader::DownloadError, &context, remove);
+            break;
+        case In::AllComplete:
+            QObject::connect(downloader, &Downloader::DownloadAllComplete, &context, remove);
+            break;
+        }
+        downloader->BeginDownload(nginx->Url(QStringLiteral("/media/none.flv")), folder.filePath(QStringLiteral("bad")), 0);
+        downloader->BeginDownload(nginx->Url(QStringLiteral("/media/clip.flv")), folder.filePath(QStringLiteral("a")), 0);
+        downloader->BeginDownload(nginx->Url(QStringLiteral("/media/clip.flv")), folder.filePath(QStringLiteral("b")), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 10000);
+
+        Downloader other;
+        Events events(other);
+        const QString saved = folder.filePath(QStringLiteral("other.flv"));
+        other.BeginDownload(nginx->Url(QStringLiteral("/media/clip.flv")), saved, 0);
+        events.WaitFor(QStringLiteral("all complete"));
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), body);
+    }
 }
 
 TEST_F(DownloaderTest, StartingAnUnfetchableAddressAddsNothingAndCancellingAnEmptyTableChangesNothing)

@@ -1,10 +1,14 @@
 #include "platform/UrlReader.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -75,8 +79,10 @@ struct FetchCase {
     const char* name;
     const char* path;
     int status;
-    // The body expected on success, or a part of the failure text.
+    // The bytes delivered: the body on success; on failure the part of the
+    // file that arrived, never an error page or a redirect's body.
     QByteArray body;
+    // A part of the failure text.
     const char* failure;
     qint64 announced;
 };
@@ -126,8 +132,8 @@ TEST_F(UrlReaderFetch, ReportsEachEndWithItsStatusBodyAndReason)
         {"ten redirects", "/hop1", UrlReader::StatusFinished, body, "", 3000},
         {"404", "/missing", UrlReader::StatusFailed, {}, "404 Not Found", 0},
         {"500", "/broken", UrlReader::StatusFailed, {}, "500 Internal Server Error", 0},
-        {"cut after 500 of 1000 bytes", "/cut", UrlReader::StatusFailed, {}, "closed", 1000},
-        {"chunked body cut", "/chunked-cut", UrlReader::StatusFailed, {}, "closed", 0},
+        {"cut after 500 of 1000 bytes", "/cut", UrlReader::StatusFailed, body.left(500), "closed", 1000},
+        {"chunked body cut", "/chunked-cut", UrlReader::StatusFailed, "Hel", "closed", 0},
         {"redirect loop", "/loop1", UrlReader::StatusFailed, {}, "loop", 0},
         {"eleven redirects", "/hop0", UrlReader::StatusFailed, {}, "redirect", 0},
         {"redirect to file:", "/to-file", UrlReader::StatusFailed, {}, "not file:", 0},
@@ -142,8 +148,8 @@ TEST_F(UrlReaderFetch, ReportsEachEndWithItsStatusBodyAndReason)
         ASSERT_EQ(read.completions.size(), 1);
         const UrlReadState& end = read.completions.front();
         EXPECT_EQ(end.StatusCode, fetch.status) << end.Error.toStdString();
+        EXPECT_EQ(read.Body(), fetch.body);
         if (fetch.status == UrlReader::StatusFinished) {
-            EXPECT_EQ(read.Body(), fetch.body);
             EXPECT_EQ(end.BytesRead, fetch.body.size());
             EXPECT_EQ(end.BytesMax, fetch.announced);
             EXPECT_TRUE(end.Error.isEmpty());
@@ -175,13 +181,99 @@ TEST_F(UrlReaderFetch, FailsARead_ThatReceivesNothingForTheStallLimit)
     EXPECT_EQ(read.Body(), body.left(100));
 }
 
+// A handler that lets events run for longer than the stall limit (a question
+// to the user, a dialog opened from a progress notification) does not make a
+// healthy read fail; a server that really stalls still fails the read, the
+// limit counted afresh from the handler's return.
+TEST_F(UrlReaderFetch, TimeInAHandlerDoesNotCountTowardsTheStallLimit)
+{
+    struct Case {
+        const char* path;
+        int status;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"/sized", UrlReader::StatusFinished, body},
+        {"/stall", UrlReader::StatusFailed, body.left(100)},
+    };
+    constexpr int limit = 200;
+    for (const Case& fetch : cases) {
+        SCOPED_TRACE(fetch.path);
+        UrlReader reader;
+        reader.SetStallLimit(limit);
+        Recorder recorder(reader);
+        bool yielded = false;
+        QObject::connect(&reader, &UrlReader::UrlReadProgress, [&] {
+            if (std::exchange(yielded, true))
+                return;
+            QTest::qWait(3 * limit);
+        });
+        ASSERT_TRUE(reader.BeginUrlRead(server.Url(QString::fromLatin1(fetch.path)), QStringLiteral("r"), 16));
+        const Recorded& read = recorder.WaitFor(QStringLiteral("r"));
+        ASSERT_TRUE(yielded);
+        ASSERT_EQ(read.completions.size(), 1);
+        EXPECT_EQ(read.completions.front().StatusCode, fetch.status) << read.completions.front().Error.toStdString();
+        EXPECT_EQ(read.Body(), fetch.body);
+        if (fetch.status == UrlReader::StatusFailed) {
+            EXPECT_TRUE(read.completions.front().Error.contains(QLatin1String("No data arrived for 0.2 seconds")));
+        }
+    }
+}
+
+// The owner of a reader may delete it from a handler of its notifications
+// (a job removed from the list while it reports). The reader ends there, and
+// whatever its read still had under way goes with it.
+TEST_F(UrlReaderFetch, AReaderDeletedByAHandlerOfItsOwnNotificationEndsQuietly)
+{
+    enum class In { BeginData, Data, Completion };
+    struct Case {
+        const char* name;
+        const char* path;
+        In in;
+    };
+    const Case cases[] = {
+        {"the first progress notification", "/sized", In::BeginData},
+        {"a progress notification with data", "/sized", In::Data},
+        {"the completion of a finished read", "/sized", In::Completion},
+        {"the completion of a failed read", "/missing", In::Completion},
+        {"the completion the stall limit brings", "/stall", In::Completion},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto* reader = new UrlReader;
+        reader->SetStallLimit(200);
+        const QPointer<UrlReader> alive(reader);
+        if (test.in == In::Completion) {
+            QObject::connect(reader, &UrlReader::UrlReadComplete, [reader] { delete reader; });
+        } else {
+            const int status = test.in == In::BeginData ? UrlReader::StatusBeginData : UrlReader::StatusData;
+            QObject::connect(reader, &UrlReader::UrlReadProgress, [reader, status](const UrlReadState& state) {
+                if (state.StatusCode == status)
+                    delete reader;
+            });
+        }
+        ASSERT_TRUE(reader->BeginUrlRead(server.Url(QString::fromLatin1(test.path)), QStringLiteral("deleted"), 16));
+        WAIT_UNTIL(alive.isNull(), 5000);
+
+        // The event loop goes on, and with it what was left of the deleted
+        // reader's transfer, while another read runs to its end.
+        UrlReader other;
+        Recorder recorder(other);
+        ASSERT_TRUE(other.BeginUrlRead(server.Url(QStringLiteral("/sized")), QStringLiteral("other"), 16));
+        const Recorded& read = recorder.WaitFor(QStringLiteral("other"));
+        ASSERT_EQ(read.completions.size(), 1);
+        EXPECT_EQ(read.completions.front().StatusCode, UrlReader::StatusFinished);
+        EXPECT_EQ(read.Body(), body);
+    }
+}
+
 TEST_F(UrlReaderFetch, CancelledReadSendsNothingMore)
 {
     UrlReader reader;
     reader.SetStallLimit(200);
     Recorder recorder(reader);
     ASSERT_TRUE(reader.BeginUrlRead(server.Url(QStringLiteral("/stall")), QStringLiteral("c"), 16));
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.reads[QStringLiteral("c")].Body().size() == 100, 5000);
+    WAIT_UNTIL(recorder.reads[QStringLiteral("c")].Body().size() == 100, 5000);
     EXPECT_TRUE(reader.CancelUrlRead(QStringLiteral("c")));
     EXPECT_FALSE(reader.CancelUrlRead(QStringLiteral("c")));
     const qsizetype before = recorder.reads[QStringLiteral("c")].progress.size();

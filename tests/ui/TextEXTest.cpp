@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 const QColor Line(125, 161, 218);
@@ -57,6 +59,28 @@ TEST_F(TextEXTest, ABoxLowerThan180TwipsIsMade290High)
         box_->resize(200, test.asked);
         EXPECT_EQ(box_->height(), test.got) << test.asked << " px asked";
         EXPECT_EQ(TextArea().geometry(), QRect(3, 3, 194, test.got - 6)) << "text area 90 twips smaller";
+    }
+}
+
+// A host window builds its controls before it is shown; the raised height
+// must still bring its own text area layout.
+TEST(TextEXOnAHiddenWindow, ABoxRaisedTo290TwipsLaysOutItsTextAreaForTheRaisedHeight)
+{
+    struct Case {
+        int asked;
+        int got;
+    };
+    const Case cases[] {{10, 19}, {11, 19}, {12, 12}, {23, 23}};
+    for (const Case& test : cases) {
+        QWidget host;
+        host.resize(300, 100);
+        auto* box = new TextEX(TextEX::Settings {}, &host);
+        box->resize(200, test.asked);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        EXPECT_EQ(box->height(), test.got) << test.asked << " px asked";
+        EXPECT_EQ(box->findChild<QLineEdit*>(QStringLiteral("text"))->geometry(), QRect(3, 3, 194, test.got - 6))
+            << test.asked << " px asked";
     }
 }
 
@@ -121,6 +145,42 @@ TEST_F(TextEXTest, ChangeClickAndDoubleClickComeFromTheTextArea)
     EXPECT_EQ(change.count(), 1);
     EXPECT_EQ(click.count(), 1);
     EXPECT_EQ(doubleClick.count(), 1);
+}
+
+// The order of events the Windows text box gives: Click once the first press
+// is released, DblClick on the second press, and no Click for the release
+// that ends the double click; the next click is a Click again.
+TEST_F(TextEXTest, ADoubleClickGivesClickThenDblClickAndNoSecondClick)
+{
+    Make();
+    box_->resize(120, 23);
+    std::string events;
+    QObject::connect(box_, &TextEX::Click, [&] { events += "Click "; });
+    QObject::connect(box_, &TextEX::DblClick, [&] { events += "DblClick "; });
+    const QPoint inside = TextArea().rect().center();
+
+    QTest::mousePress(&TextArea(), Qt::LeftButton, {}, inside);
+    QTest::mouseRelease(&TextArea(), Qt::LeftButton, {}, inside);
+    QTest::mouseDClick(&TextArea(), Qt::LeftButton, {}, inside);
+    QTest::mouseRelease(&TextArea(), Qt::LeftButton, {}, inside);
+    EXPECT_EQ(events, "Click DblClick ");
+
+    QTest::mouseClick(&TextArea(), Qt::LeftButton, {}, inside);
+    EXPECT_EQ(events, "Click DblClick Click ");
+}
+
+// The same through the window, as the platform delivers a double click:
+// press, release, press, double click, release.
+TEST_F(TextEXTest, ADoubleClickOnTheWindowGivesOneClickAndOneDblClick)
+{
+    Make();
+    box_->resize(120, 23);
+    QSignalSpy click(box_, &TextEX::Click);
+    QSignalSpy doubleClick(box_, &TextEX::DblClick);
+    const QPoint inside = TextArea().mapTo(&host_, TextArea().rect().center());
+    QTest::mouseDClick(host_.windowHandle(), Qt::LeftButton, {}, inside);
+    EXPECT_EQ(doubleClick.count(), 1);
+    EXPECT_EQ(click.count(), 1);
 }
 
 TEST_F(TextEXTest, SelectionIsRestoredFromTheSettings)

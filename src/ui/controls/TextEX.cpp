@@ -238,13 +238,14 @@ void TextEX::paintEvent(QPaintEvent*)
     drawFrame(&painter);
 }
 
+// The text area is laid out here even after raising the height: on a hidden
+// window that resize sends no event of its own (the one pending for the show
+// is the one being handled).
 void TextEX::resizeEvent(QResizeEvent* event)
 {
-    if (height() < LowestHeight) {
-        resize(width(), RaisedHeight);
-        return;
-    }
     QFrame::resizeEvent(event);
+    if (height() < LowestHeight)
+        resize(width(), RaisedHeight);
     LayOut();
 }
 
@@ -260,14 +261,20 @@ void TextEX::mouseDoubleClickEvent(QMouseEvent*)
     emit DblClick();
 }
 
+// A double click gives Click for its first press and DblClick for its
+// second; the release that ends it gives no second Click.
 bool TextEX::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == text_) {
         if (event->type() == QEvent::MouseButtonRelease
-            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-            emit Click();
-        else if (event->type() == QEvent::MouseButtonDblClick)
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            if (!endingDoubleClick_)
+                emit Click();
+            endingDoubleClick_ = false;
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            endingDoubleClick_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
             emit DblClick();
+        }
     }
     return QFrame::eventFilter(watched, event);
 }

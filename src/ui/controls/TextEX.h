@@ -120,4 +120,6 @@ private:
     QString passwordChar_;
     int32_t alignment_ = 0;
     int32_t borderStyle_ = 0;
+    // Set from a double click in the text area until the release that ends it.
+    bool endingDoubleClick_ = false;
 };
