@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: run test test-quick bench clean
+.PHONY: run test test-quick test-asan bench clean
 
 # The programs alone (running them needs no test framework), then the window.
 run:
@@ -21,6 +21,18 @@ test-quick:
 	$(CONFIGURE) -DSTRANDLE_TESTS=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -LE slow
+
+# The tests of the classes whose objects may be deleted from their own
+# signals, under AddressSanitizer and UndefinedBehaviorSanitizer, in a folder
+# of their own. Qt's own allocations still held at exit are not reported.
+ASAN_DIR = build-asan
+ASAN_ENV = QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ASAN_TESTS = ^(DownloadJob|DownloadScheduler|DownloadList|frmDownload|DownloaderIII|Downloader|UrlReader|AVC)
+
+test-asan:
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTRANDLE_TESTS=ON -DSTRANDLE_SANITIZE=ON
+	$(ASAN_ENV) cmake --build $(ASAN_DIR) -j $(JOBS) --target sanitized-tests
+	cd $(ASAN_DIR) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS) -R '$(ASAN_TESTS)'
 
 bench:
 	bench/run-all.sh $(BUILD_DIR)
