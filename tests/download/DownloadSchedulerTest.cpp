@@ -256,6 +256,20 @@ TEST_F(ConversionTest, AFailedConversionKeepsTheDownloadAndNamesItAgain)
     EXPECT_EQ(scheduler.ProcessCount(), 0);
 }
 
+// The conversion waits for the downloaded file a bounded time, then gives
+// up and frees the job's place.
+TEST_F(ConversionTest, ADownloadThatVanishesBeforeItsConversionFailsTheJob)
+{
+    QObject::connect(&scheduler, &DownloadScheduler::Saved,
+                     [](const QString&, const QString& path, qint64) { QFile::remove(path); });
+    const QString key = Start("clip.flv", Script("/clip.flv", {"exit 0"}), "AVI - DivX Video (*.avi)");
+    WAIT_UNTIL(Status(key).startsWith("Failed! "), DownloadJob::FileWaitLimitMs + 5000);
+    EXPECT_EQ(Status(key), "Failed! the downloaded file is missing");
+    EXPECT_EQ(Name(key), "clip.flv");
+    EXPECT_FALSE(QFileInfo::exists(Saved("clipC.avi"))) << "no transcoder ran";
+    EXPECT_EQ(scheduler.ProcessCount(), 0);
+}
+
 TEST_F(ConversionTest, AFormatOfTheFilesOwnExtensionIsNotConverted)
 {
     const QString key = Start("clip.avi", Script("/clip.avi", {"exit 1"}), "AVI - DivX Video (*.avi)");
