@@ -24,15 +24,16 @@ test-quick:
 
 # The tests of the classes whose objects may be deleted from their own
 # signals, under AddressSanitizer and UndefinedBehaviorSanitizer, in a folder
-# of their own. Qt's own allocations still held at exit are not reported.
+# of their own, where ctest runs the programs built (the others are listed
+# as not built). Qt's own
+# allocations still held at exit are not reported.
 ASAN_DIR = build-asan
 ASAN_ENV = QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ASAN_TESTS = ^(DownloadJob|DownloadScheduler|DownloadList|frmDownload|DownloaderIII|Downloader|UrlReader|AVC)
 
 test-asan:
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTRANDLE_TESTS=ON -DSTRANDLE_SANITIZE=ON
 	$(ASAN_ENV) cmake --build $(ASAN_DIR) -j $(JOBS) --target sanitized-tests
-	cd $(ASAN_DIR) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS) -R '$(ASAN_TESTS)'
+	cd $(ASAN_DIR) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS) -E '_NOT_BUILT$$'
 
 bench:
 	bench/run-all.sh $(BUILD_DIR)
