@@ -25,8 +25,7 @@ test-quick:
 # The tests of the classes whose objects may be deleted from their own
 # signals, under AddressSanitizer and UndefinedBehaviorSanitizer, in a folder
 # of their own, where ctest runs the programs built (the others are listed
-# as not built). Qt's own
-# allocations still held at exit are not reported.
+# as not built). Qt's own allocations still held at exit are not reported.
 ASAN_DIR = build-asan
 ASAN_ENV = QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
