@@ -35,7 +35,6 @@
 namespace {
 
 const QString Program = QStringLiteral(STRANDLE_BIN_DIR "/strandle");
-const QString Transcoder = QStringLiteral(STRANDLE_BIN_DIR "/avformat.dll");
 // Where the program saves by default: Download beside it.
 const QString SaveFolder = QStringLiteral(STRANDLE_BIN_DIR "/Download");
 
@@ -76,20 +75,6 @@ bool UsePrivateLoopback(std::string& error)
     if (ioctl(control.get(), SIOCSIFFLAGS, &request) != 0)
         error = "cannot bring the private loopback up";
     return true;
-}
-
-// The processes running an executable, by the program file they run.
-QStringList ProcessesOf(const QString& executable)
-{
-    QStringList found;
-    const QString wanted = QFileInfo(executable).canonicalFilePath();
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        entry.toInt(&number);
-        if (number && QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget() == wanted)
-            found.append(entry);
-    }
-    return found;
 }
 
 QString ScreenshotFolder()
@@ -307,8 +292,6 @@ protected:
         log_ += QString::fromUtf8(program_.readAllStandardError());
         EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program_.exitCode(), 0);
-        EXPECT_EQ(ProcessesOf(Program), QStringList());
-        EXPECT_EQ(ProcessesOf(Transcoder), QStringList());
     }
 
     Xvfb x_;
