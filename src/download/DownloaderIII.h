@@ -1,24 +1,31 @@
 #pragma once
 
+#include "download/FileWriter.h"
 #include "platform/UrlReader.h"
 
 #include <QObject>
 #include <QString>
-
-#include <memory>
-
-class QFile;
+#include <QThread>
 
 // Saves one URL into one file. The body is written to the file as it
 // arrives; whatever the end, the file then holds exactly the bytes received
 // (the whole body after completion, even an empty one, the part received
 // after a cancel). A file that was there before is left untouched until the
 // first byte arrives, and by a cancel or failure before that.
+//
+// The file is written on a thread of the downloader's own, so that the
+// thread that runs the transfer (the window's) never waits on the disk. The
+// end events come once the file is in its final state. What waits to be
+// written is kept under a limit: past it the read is held back until the
+// writer catches up, and the server is made to wait.
 class DownloaderIII : public QObject {
     Q_OBJECT
 
 public:
+    static constexpr qint64 DefaultWriteQueueLimit = 4 << 20;
+
     explicit DownloaderIII(QObject* parent = nullptr);
+    // The transfer stops where it is; what was not written yet is dropped.
     ~DownloaderIII() override;
 
     // Starts fetching URL into the file Filename (full path). Failures are
@@ -27,6 +34,7 @@ public:
 
     // Stops the running transfer, keeping the part received so far: true and
     // DownloadCancelled. With no transfer running: false and DownloadError.
+    // Waits for the writer to write what it still has.
     bool CancelAllDownload();
 
     // The output file of the current or last transfer.
@@ -35,6 +43,13 @@ public:
     bool Cancelled() const { return Cancelled_; }
     UrlReader& Reader() { return reader_; }
 
+    // The bytes received that wait to be written; at most the limit and one
+    // notification's bytes more.
+    qint64 QueuedBytes() const { return queued_; }
+    void SetWriteQueueLimit(qint64 bytes) { queueLimit_ = bytes; }
+    // The thread the file is written on, running from the first transfer on.
+    QThread& WriterThread() { return writerThread_; }
+
 signals:
     void DownloadProgress(qint64 CurBytes, qint64 MaxBytes, const QString& SaveFile);
     void DownloadComplete(qint64 MaxBytes, const QString& SaveFile);
@@ -42,18 +57,43 @@ signals:
     void DownloadError(const QString& SaveFile, const QString& strError);
 
 private:
+    enum class Stage {
+        Idle,
+        // The data arrives and is written.
+        Transferring,
+        // Over: the writer leaves the file in its final state, then the end
+        // event comes.
+        Ending,
+    };
+
+    void startWriter(std::unique_ptr<QFile> file, bool existed);
     void onProgress(const UrlReadState& state);
     void onComplete(const UrlReadState& state);
-    bool finishFile(bool completed, QString& error);
-    void stopWithError(const QString& error);
+    void write(const QByteArray& bytes);
+    void onWritten(quint64 transfer, qint64 bytes);
+    void onWriteFailed(quint64 transfer, const QString& error);
+    void end(FileWriter::End how, bool completed, const QString& error);
+    void onFinished(quint64 transfer, const QString& writeError);
+    QString finishNow(FileWriter::End how);
+    void releaseWriter();
 
     UrlReader reader_;
     QString uFileName_;
     bool Cancelled_ = false;
-    // Open from the start of the transfer until it ends.
-    std::unique_ptr<QFile> file_;
-    bool fileExisted_ = false;
-    // The bytes in the file: every notification's bytes are written before
-    // the next one comes, so this is also the last reported byte count.
-    qint64 written_ = 0;
+    Stage stage_ = Stage::Idle;
+    // Tells the writer's messages of this transfer from those of an earlier
+    // one that were still on their way.
+    quint64 transfer_ = 0;
+    QThread writerThread_;
+    // Lives on writerThread_ from the start of the transfer until its end.
+    FileWriter* writer_ = nullptr;
+    // The bytes handed to the writer: the last reported byte count.
+    qint64 received_ = 0;
+    qint64 queued_ = 0;
+    qint64 queueLimit_ = DefaultWriteQueueLimit;
+    bool holding_ = false;
+    // The end event that comes once the writer is done (Ending).
+    bool endCompleted_ = false;
+    qint64 endMaxBytes_ = 0;
+    QString endError_;
 };

@@ -52,6 +52,10 @@ struct UrlReader::Read {
     bool finishPending = false;
     bool delivering = false;
     bool deliveryQueued = false;
+    // Set while the owner holds the data back (PauseUrlRead).
+    bool paused = false;
+    // Set once the current request was sent again (resendOnce).
+    bool resent = false;
     // Set once the read has ended or was cancelled: it sends nothing more.
     bool ended = false;
     QString failure;
@@ -126,7 +130,7 @@ void UrlReader::request(Read& read, const QUrl& url)
 
 void UrlReader::watch(Read& read)
 {
-    if (!read.delivering)
+    if (!read.delivering && !read.paused && !read.finishPending)
         read.stall.start();
 }
 
@@ -141,6 +145,39 @@ bool UrlReader::CancelUrlRead(const QString& readName)
     if (!read->delivering)
         forget(*read);
     return true;
+}
+
+bool UrlReader::PauseUrlRead(const QString& readName)
+{
+    Read* read = find(readName);
+    if (!read)
+        return false;
+    setPaused(*read, true);
+    return true;
+}
+
+bool UrlReader::ResumeUrlRead(const QString& readName)
+{
+    Read* read = find(readName);
+    if (!read)
+        return false;
+    setPaused(*read, false);
+    return true;
+}
+
+// The data held back is delivered from the reader's own event, as always:
+// the owner may resume from inside a notification of the read.
+void UrlReader::setPaused(Read& read, bool paused)
+{
+    if (read.paused == paused)
+        return;
+    read.paused = paused;
+    if (paused) {
+        read.stall.stop();
+        return;
+    }
+    watch(read);
+    queueDelivery(read);
 }
 
 UrlReader::Read* UrlReader::find(const QString& readName)
@@ -208,6 +245,7 @@ void UrlReader::followRedirect(Read& read)
         return;
     }
     read.visited.insert(key);
+    read.resent = false;
     read.reply->disconnect(this);
     read.reply->deleteLater();
     request(read, next);
@@ -235,6 +273,8 @@ void UrlReader::onFinished(QNetworkReply* reply)
         followRedirect(*read);
         return;
     }
+    if (resendOnce(*read))
+        return;
     read->stall.stop();
     if (reply->error() != QNetworkReply::NoError && read->failure.isEmpty())
         read->failure = reply->error() == QNetworkReply::RemoteHostClosedError
@@ -244,19 +284,43 @@ void UrlReader::onFinished(QNetworkReply* reply)
     queueDelivery(*read);
 }
 
+// A GET whose connection closed before any byte of the answer came is sent
+// once more, as browsers do. A server may close a kept-alive connection just
+// as the next request goes out on it, and the network layer does not always
+// send the request again itself: when several of its connections to a host
+// are opened again at once, it may close a fresh one before the request was
+// written and fail the request as if the server had closed it.
+bool UrlReader::resendOnce(Read& read)
+{
+    QNetworkReply& reply = *read.reply;
+    if (read.resent || reply.error() != QNetworkReply::RemoteHostClosedError
+        || reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        return false;
+    read.resent = true;
+    const QUrl url = reply.request().url();
+    reply.disconnect(this);
+    reply.deleteLater();
+    request(read, url);
+    return true;
+}
+
 void UrlReader::onStalled(Read& read)
 {
     if (!read.ended)
         fail(read, QStringLiteral("No data arrived for %1 seconds").arg(read.stall.interval() / 1000.0));
 }
 
+// The reply is let go rather than aborted: an answer with an error status
+// is about to fail by itself, and aborting it first would report a second
+// error. Deleting the reply, once the completion is delivered, ends whatever
+// transfer it still has.
 void UrlReader::fail(Read& read, const QString& reason)
 {
     read.failure = reason;
     read.refused = true;
     read.finishPending = true;
     read.stall.stop();
-    stop(*read.reply);
+    read.reply->disconnect(this);
     queueDelivery(read);
 }
 
@@ -278,6 +342,7 @@ void UrlReader::queueDelivery(Read& read)
 
 // Sends what the reply has for this read, one notification at a time, unless
 // a notification of it is being handled already (that one sends the rest).
+// A paused read keeps its data, and its completion comes after that data.
 // The read does not wait on the network while its handlers run, so its stall
 // count stops, and starts afresh once they are done.
 void UrlReader::deliverPending(Read& read)
@@ -288,16 +353,18 @@ void UrlReader::deliverPending(Read& read)
     read.stall.stop();
     const QPointer<UrlReader> self(this);
     while (!read.ended) {
+        // The bytes of the file that the reply still holds.
+        const bool holding = !read.refused && read.reply->bytesAvailable() > 0;
         if (read.headersPending && !read.refused) {
             read.headersPending = false;
             emit UrlReadProgress(stateOf(read, StatusBeginData));
-        } else if (!read.refused && read.reply->bytesAvailable() > 0) {
+        } else if (holding && !read.paused) {
             UrlReadState state = stateOf(read, StatusData);
             state.Value = read.reply->read(ReadBufferBytes);
             read.received += state.Value.size();
             state.BytesRead = read.received;
             emit UrlReadProgress(state);
-        } else if (read.finishPending) {
+        } else if (read.finishPending && !holding) {
             complete(read);
         } else {
             break;
@@ -310,7 +377,7 @@ void UrlReader::deliverPending(Read& read)
     if (read.ended)
         forget(read);
     else
-        read.stall.start();
+        watch(read);
 }
 
 void UrlReader::complete(Read& read)
@@ -325,10 +392,12 @@ void UrlReader::complete(Read& read)
     emit UrlReadComplete(state);
 }
 
+// A reply that reported an error has ended its transfer already, though it
+// may not have said finished yet: aborting it would report a second error.
 void UrlReader::stop(QNetworkReply& reply)
 {
     reply.disconnect(this);
-    if (!reply.isFinished())
+    if (!reply.isFinished() && reply.error() == QNetworkReply::NoError)
         reply.abort();
 }
 

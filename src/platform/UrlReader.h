@@ -60,6 +60,14 @@ public:
     // False when no read of that name runs.
     bool CancelUrlRead(const QString& readName);
 
+    // Holds back the data of the first running read of that name until it is
+    // resumed: what arrives meanwhile waits in the reply, whose buffer, once
+    // full, makes the server wait. A paused read is not waiting on the
+    // network, so its stall limit does not count; nor does it complete while
+    // data it holds back waits. False when no read of that name runs.
+    bool PauseUrlRead(const QString& readName);
+    bool ResumeUrlRead(const QString& readName);
+
     // How long a read may go without receiving anything before it fails. Only
     // the time spent waiting on the network counts: while a handler of a
     // notification of the read runs (and perhaps lets events run), the read
@@ -77,6 +85,8 @@ private:
     Read* find(const QNetworkReply* reply);
     Read* find(quint64 serial);
     void request(Read& read, const QUrl& url);
+    bool resendOnce(Read& read);
+    void setPaused(Read& read, bool paused);
     // Restarts the stall count of a read that waits on the network.
     void watch(Read& read);
     void onMetaData(QNetworkReply* reply);

@@ -3,15 +3,27 @@
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -66,6 +78,48 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
+
+// Whether this process holds the file open.
+bool HeldOpen(const QString& path)
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo& descriptor : descriptors.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (descriptor.symLinkTarget() == file)
+            return true;
+    return false;
+}
+
+// Holds a downloader's writer thread in a call of its own until released
+// (from any thread) or destroyed: a disk that does not keep up.
+class WriterStall {
+public:
+    explicit WriterStall(QThread& thread)
+    {
+        auto* context = new QObject;
+        context->moveToThread(&thread);
+        QMetaObject::invokeMethod(
+            context,
+            [context, released = released_] {
+                released->acquire();
+                context->deleteLater();
+            },
+            Qt::QueuedConnection);
+    }
+    ~WriterStall() { Release(); }
+    WriterStall(const WriterStall&) = delete;
+    WriterStall& operator=(const WriterStall&) = delete;
+
+    void Release()
+    {
+        if (!done_.exchange(true))
+            released_->release();
+    }
+
+private:
+    std::shared_ptr<QSemaphore> released_ = std::make_shared<QSemaphore>();
+    std::atomic<bool> done_ {false};
+};
 
 class DownloaderIIITest : public testing::Test {
 protected:
@@ -356,6 +410,115 @@ TEST_F(DownloaderIIITest, ADownloaderDeletedFromItsOwnEventsEndsQuietly)
         EXPECT_EQ(events.log, QStringList {QStringLiteral("complete 1500000")});
         EXPECT_EQ(ReadFile(Target()), small);
     }
+}
+
+// The file is written on a thread of its own, which may fall behind the
+// network. What waits to be written stays under the limit (and one
+// notification's bytes, at most 1 MiB): the read is held back meanwhile, and
+// the time it is held does not count towards the stall limit. Once the
+// writer goes on, the file is whole.
+TEST_F(DownloaderIIITest, AWriterThatFallsBehindHoldsTheReadBack)
+{
+    constexpr qint64 limit = 256 << 10;
+    DownloaderIII downloader;
+    downloader.SetWriteQueueLimit(limit);
+    downloader.Reader().SetStallLimit(200);
+    Events events(downloader);
+    qint64 mostQueued = 0;
+    QObject::connect(&downloader, &DownloaderIII::DownloadProgress,
+                     [&] { mostQueued = std::max(mostQueued, downloader.QueuedBytes()); });
+    downloader.BeginDownload(nginx->Url(QStringLiteral("/media/large.mp4")), Target(QStringLiteral("large.mp4")));
+    WriterStall stall(downloader.WriterThread());
+    WAIT_UNTIL(downloader.QueuedBytes() >= limit, 5000);
+    // Held for five stall limits, while the server could send it all.
+    QTimer::singleShot(1000, &downloader, [&stall] { stall.Release(); });
+    events.WaitForEnd();
+    EXPECT_EQ(events.log, QStringList {QStringLiteral("complete %1").arg(large.size())});
+    EXPECT_GE(mostQueued, limit);
+    EXPECT_LE(mostQueued, limit + (1 << 20));
+    EXPECT_EQ(downloader.QueuedBytes(), 0);
+    EXPECT_EQ(ReadFile(Target(QStringLiteral("large.mp4"))), large);
+}
+
+// A cancel waits for the writer to write what it still has: the file then
+// holds every byte the last DownloadProgress counted.
+TEST_F(DownloaderIIITest, CancelWaitsForTheWriterAndKeepsEveryByteCounted)
+{
+    DownloaderIII downloader;
+    Events events(downloader);
+    downloader.BeginDownload(nginx->Url(QStringLiteral("/media/large.mp4")), Target(QStringLiteral("large.mp4")));
+    WriterStall stall(downloader.WriterThread());
+    WAIT_UNTIL(downloader.QueuedBytes() >= 2 << 20, 5000);
+    const qint64 counted = events.progress.back().first;
+    // The writer goes on only once the cancel waits for it.
+    std::thread releaser([&stall] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stall.Release();
+    });
+    const bool cancelled = downloader.CancelAllDownload();
+    releaser.join();
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(events.log, QStringList {QStringLiteral("cancelled %1").arg(counted)});
+    EXPECT_EQ(ReadFile(Target(QStringLiteral("large.mp4"))), large.left(counted));
+}
+
+// A downloader deleted, alone or with its owner, while its writer has
+// chunks queued drops them: the file is closed by the time the deletion
+// returns and holds a part of the body, nothing else.
+TEST_F(DownloaderIIITest, ADownloaderDeletedWithChunksQueuedDropsThem)
+{
+    for (const bool withOwner : {false, true}) {
+        SCOPED_TRACE(withOwner ? "its owner deleted" : "the downloader deleted");
+        auto owner = std::make_unique<QObject>();
+        auto* downloader = new DownloaderIII(owner.get());
+        Events events(*downloader);
+        const QString target = Target(QStringLiteral("deleted.mp4"));
+        downloader->BeginDownload(nginx->Url(QStringLiteral("/media/large.mp4")), target);
+        {
+            WriterStall stall(downloader->WriterThread());
+            WAIT_UNTIL(downloader->QueuedBytes() >= 2 << 20, 5000);
+            // The writer wakes with the chunks queued as the deletion starts.
+            stall.Release();
+            if (withOwner)
+                owner.reset();
+            else
+                delete downloader;
+        }
+        EXPECT_TRUE(events.log.isEmpty());
+        EXPECT_FALSE(HeldOpen(target));
+        const QByteArray saved = ReadFile(target);
+        EXPECT_LT(saved.size(), large.size());
+        EXPECT_EQ(saved, large.left(saved.size()));
+        QFile::remove(target);
+    }
+}
+
+// A write that fails on the writer's thread (the disk is full) stops the
+// transfer with DownloadError, and the file keeps the writes that went
+// through whole.
+TEST_F(DownloaderIIITest, AFullDiskStopsTheTransferWithAnError)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    QTemporaryDir mountPoint;
+    const QByteArray point = QFile::encodeName(mountPoint.path());
+    ASSERT_EQ(::mount("tmpfs", point.constData(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+    const std::unique_ptr<const char, void (*)(const char*)> unmount(point.constData(),
+                                                                   [](const char* path) { ::umount2(path, MNT_DETACH); });
+    const QString target = mountPoint.filePath(QStringLiteral("large.mp4"));
+    DownloaderIII downloader;
+    Events events(downloader);
+    downloader.BeginDownload(nginx->Url(QStringLiteral("/media/large.mp4")), target);
+    events.WaitForEnd();
+    EXPECT_EQ(events.log, QStringList {QStringLiteral("error")});
+    ASSERT_EQ(events.errors.size(), 1);
+    EXPECT_TRUE(events.errors.front().contains(QLatin1String("No space left on device"))) << events.errors.front().toStdString();
+    ASSERT_FALSE(events.progress.isEmpty());
+    EXPECT_LT(events.progress.back().first, large.size()) << "the transfer went on";
+    EXPECT_FALSE(HeldOpen(target));
+    const QByteArray saved = ReadFile(target);
+    EXPECT_LE(saved.size(), 1 << 20);
+    EXPECT_EQ(saved, large.left(saved.size()));
 }
 
 TEST_F(DownloaderIIITest, AnUnwritableFileIsAnError)

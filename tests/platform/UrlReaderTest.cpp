@@ -5,9 +5,12 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -168,6 +171,64 @@ TEST_F(UrlReaderFetch, ReportsEachEndWithItsStatusBodyAndReason)
         EXPECT_TRUE(request.contains("Accept-Encoding: identity")) << request.toStdString();
 }
 
+// A server may close a kept-alive connection just as a request goes out on
+// it. A request whose connection closes before any byte of the answer is
+// sent once more on every hop, past what the network layer does itself; one
+// that keeps being closed fails, and one that got part of its answer is never
+// sent again (its bytes were delivered already).
+TEST_F(UrlReaderFetch, SendsARequestAgainWhenItsConnectionClosesBeforeAnyAnswer)
+{
+    struct Case {
+        const char* name;
+        const char* path;
+        int status;
+        QByteArray body;
+        // How often the server saw the path asked for: at least, at most.
+        qsizetype fewest;
+        qsizetype most;
+    };
+    // The network layer sends a request closed that way once more itself:
+    // two closes in a row are more than it copes with alone.
+    for (const char* path : {"/twice", "/hop-a", "/hop-b", "/always"})
+        for (int close = 0; close < (QByteArray(path) == "/always" ? 20 : 2); ++close)
+            server.RouteOnce(QString::fromLatin1(path), QByteArray());
+    server.RouteBody(QStringLiteral("/twice"), body);
+    server.RouteRedirect(QStringLiteral("/hop-a"), QStringLiteral("/hop-b"));
+    server.RouteBody(QStringLiteral("/hop-b"), body);
+    server.RouteBody(QStringLiteral("/always"), body);
+    server.RouteOnce(QStringLiteral("/part"), "HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n" + body.left(200));
+    server.RouteBody(QStringLiteral("/part"), body);
+    const Case cases[] = {
+        {"closed twice, then answered", "/twice", UrlReader::StatusFinished, body, 3, 3},
+        {"each hop closed twice", "/hop-a", UrlReader::StatusFinished, body, 3, 3},
+        {"always closed", "/always", UrlReader::StatusFailed, {}, 2, 6},
+        {"closed after part of the answer", "/part", UrlReader::StatusFailed, body.left(200), 1, 1},
+    };
+    UrlReader reader;
+    Recorder recorder(reader);
+    for (const Case& fetch : cases)
+        ASSERT_TRUE(reader.BeginUrlRead(server.Url(QString::fromLatin1(fetch.path)), QString::fromLatin1(fetch.name), 16));
+    for (const Case& fetch : cases) {
+        SCOPED_TRACE(fetch.name);
+        const Recorded& read = recorder.WaitFor(QString::fromLatin1(fetch.name));
+        ASSERT_EQ(read.completions.size(), 1);
+        EXPECT_EQ(read.completions.front().StatusCode, fetch.status) << read.completions.front().Error.toStdString();
+        EXPECT_EQ(read.Body(), fetch.body);
+        if (fetch.status == UrlReader::StatusFailed) {
+            EXPECT_TRUE(read.completions.front().Error.contains(QLatin1String("closed")))
+                << read.completions.front().Error.toStdString();
+        }
+        const QByteArray line = "GET " + QByteArray(fetch.path) + " HTTP/1.1";
+        const qsizetype asked = std::count_if(server.Requests().begin(), server.Requests().end(),
+                                              [&](const QByteArray& request) { return request.startsWith(line); });
+        EXPECT_GE(asked, fetch.fewest);
+        EXPECT_LE(asked, fetch.most);
+    }
+    const qsizetype second = std::count_if(server.Requests().begin(), server.Requests().end(),
+                                           [](const QByteArray& request) { return request.startsWith("GET /hop-b "); });
+    EXPECT_EQ(second, 3) << "the redirect's target is sent again too";
+}
+
 TEST_F(UrlReaderFetch, FailsARead_ThatReceivesNothingForTheStallLimit)
 {
     UrlReader reader;
@@ -217,6 +278,53 @@ TEST_F(UrlReaderFetch, TimeInAHandlerDoesNotCountTowardsTheStallLimit)
         if (fetch.status == UrlReader::StatusFailed) {
             EXPECT_TRUE(read.completions.front().Error.contains(QLatin1String("No data arrived for 0.2 seconds")));
         }
+    }
+}
+
+// A paused read hands over nothing, and does not complete, until it is
+// resumed; the time it is held does not count towards the stall limit. A
+// server that really stalls still fails the read, counted afresh from the
+// resumption.
+TEST_F(UrlReaderFetch, APausedReadHoldsItsDataAndItsStallCount)
+{
+    struct Case {
+        const char* path;
+        int status;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"/sized", UrlReader::StatusFinished, body},
+        {"/stall", UrlReader::StatusFailed, body.left(100)},
+    };
+    constexpr int limit = 200;
+    for (const Case& fetch : cases) {
+        SCOPED_TRACE(fetch.path);
+        UrlReader reader;
+        reader.SetStallLimit(limit);
+        Recorder recorder(reader);
+        std::optional<Recorded> whilePaused;
+        QObject::connect(&reader, &UrlReader::UrlReadProgress, [&](const UrlReadState& state) {
+            if (state.StatusCode != UrlReader::StatusBeginData)
+                return;
+            EXPECT_TRUE(reader.PauseUrlRead(QStringLiteral("r")));
+            QTimer::singleShot(3 * limit, &reader, [&] {
+                whilePaused = recorder.reads[QStringLiteral("r")];
+                EXPECT_TRUE(reader.ResumeUrlRead(QStringLiteral("r")));
+            });
+        });
+        ASSERT_TRUE(reader.BeginUrlRead(server.Url(QString::fromLatin1(fetch.path)), QStringLiteral("r"), 16));
+        const Recorded& read = recorder.WaitFor(QStringLiteral("r"));
+        ASSERT_TRUE(whilePaused.has_value()) << "completed while paused";
+        EXPECT_EQ(whilePaused->progress.size(), 1) << "data delivered while paused";
+        EXPECT_TRUE(whilePaused->completions.isEmpty());
+        ASSERT_EQ(read.completions.size(), 1);
+        EXPECT_EQ(read.completions.front().StatusCode, fetch.status) << read.completions.front().Error.toStdString();
+        EXPECT_EQ(read.Body(), fetch.body);
+        if (fetch.status == UrlReader::StatusFailed) {
+            EXPECT_TRUE(read.completions.front().Error.contains(QLatin1String("No data arrived for 0.2 seconds")));
+        }
+        EXPECT_FALSE(reader.PauseUrlRead(QStringLiteral("r"))) << "the read is over";
+        EXPECT_FALSE(reader.ResumeUrlRead(QStringLiteral("r")));
     }
 }
 

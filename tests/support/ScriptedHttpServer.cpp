@@ -27,6 +27,19 @@ void ScriptedHttpServer::RouteRedirect(const QString& path, const QString& locat
     Route(path, "HTTP/1.1 302 Found\r\nLocation: " + location.toUtf8() + "\r\nContent-Length: 0\r\n\r\n", Then::KeepAlive);
 }
 
+void ScriptedHttpServer::RouteOnce(const QString& path, const QByteArray& bytes, Then then)
+{
+    onceAnswers_[path].append(Answer {bytes, then});
+}
+
+ScriptedHttpServer::Answer ScriptedHttpServer::answerFor(const QString& path)
+{
+    QList<Answer>& once = onceAnswers_[path];
+    if (!once.isEmpty())
+        return once.takeFirst();
+    return answers_.value(path, Answer {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"});
+}
+
 QString ScriptedHttpServer::Url(const QString& path) const
 {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
@@ -56,7 +69,7 @@ void ScriptedHttpServer::onConnection()
             requests_.append(head);
             const QString path = QString::fromLatin1(head.split(' ').value(1));
             socket->setProperty("path", path);
-            const Answer answer = answers_.value(path, Answer {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"});
+            const Answer answer = answerFor(path);
             socket->write(answer.bytes);
             if (answer.then == Then::Close)
                 socket->disconnectFromHost();

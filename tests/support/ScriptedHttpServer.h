@@ -28,6 +28,9 @@ public:
     void RouteBody(const QString& path, const QByteArray& body, bool withLength = true);
     // A 302 to location, on a connection that stays open for the next request.
     void RouteRedirect(const QString& path, const QString& location);
+    // Answers the next request of path with bytes, once, ahead of its routed
+    // answer; several calls queue up in order.
+    void RouteOnce(const QString& path, const QByteArray& bytes, Then then = Then::Close);
 
     QString Url(const QString& path) const;
     // Closes the open connections that asked for path.
@@ -37,8 +40,10 @@ public:
 
 private:
     void onConnection();
+    Answer answerFor(const QString& path);
 
     QTcpServer server_;
     QMap<QString, Answer> answers_;
+    QMap<QString, QList<Answer>> onceAnswers_;
     QList<QByteArray> requests_;
 };
