@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -242,42 +243,52 @@ TEST_F(UrlReaderFetch, FailsARead_ThatReceivesNothingForTheStallLimit)
     EXPECT_EQ(read.Body(), body.left(100));
 }
 
+// A read held up for longer than its stall limit, and how it must end: a
+// healthy server finishes it, one that really stalls fails it, the limit
+// counted afresh once the hold is over.
+constexpr int HeldStallLimit = 200;
+struct HeldEnd {
+    const char* path;
+    int status;
+    QByteArray body;
+};
+
+std::vector<HeldEnd> HeldEnds(const QByteArray& body)
+{
+    return {{"/sized", UrlReader::StatusFinished, body}, {"/stall", UrlReader::StatusFailed, body.left(100)}};
+}
+
+void ExpectHeldEnd(const Recorded& read, const HeldEnd& fetch)
+{
+    ASSERT_EQ(read.completions.size(), 1);
+    EXPECT_EQ(read.completions.front().StatusCode, fetch.status) << read.completions.front().Error.toStdString();
+    EXPECT_EQ(read.Body(), fetch.body);
+    if (fetch.status == UrlReader::StatusFailed) {
+        EXPECT_TRUE(read.completions.front().Error.contains(QLatin1String("No data arrived for 0.2 seconds")));
+    }
+}
+
 // A handler that lets events run for longer than the stall limit (a question
 // to the user, a dialog opened from a progress notification) does not make a
 // healthy read fail; a server that really stalls still fails the read, the
 // limit counted afresh from the handler's return.
 TEST_F(UrlReaderFetch, TimeInAHandlerDoesNotCountTowardsTheStallLimit)
 {
-    struct Case {
-        const char* path;
-        int status;
-        QByteArray body;
-    };
-    const Case cases[] = {
-        {"/sized", UrlReader::StatusFinished, body},
-        {"/stall", UrlReader::StatusFailed, body.left(100)},
-    };
-    constexpr int limit = 200;
-    for (const Case& fetch : cases) {
+    for (const HeldEnd& fetch : HeldEnds(body)) {
         SCOPED_TRACE(fetch.path);
         UrlReader reader;
-        reader.SetStallLimit(limit);
+        reader.SetStallLimit(HeldStallLimit);
         Recorder recorder(reader);
         bool yielded = false;
         QObject::connect(&reader, &UrlReader::UrlReadProgress, [&] {
             if (std::exchange(yielded, true))
                 return;
-            QTest::qWait(3 * limit);
+            QTest::qWait(3 * HeldStallLimit);
         });
         ASSERT_TRUE(reader.BeginUrlRead(server.Url(QString::fromLatin1(fetch.path)), QStringLiteral("r"), 16));
         const Recorded& read = recorder.WaitFor(QStringLiteral("r"));
         ASSERT_TRUE(yielded);
-        ASSERT_EQ(read.completions.size(), 1);
-        EXPECT_EQ(read.completions.front().StatusCode, fetch.status) << read.completions.front().Error.toStdString();
-        EXPECT_EQ(read.Body(), fetch.body);
-        if (fetch.status == UrlReader::StatusFailed) {
-            EXPECT_TRUE(read.completions.front().Error.contains(QLatin1String("No data arrived for 0.2 seconds")));
-        }
+        ExpectHeldEnd(read, fetch);
     }
 }
 
@@ -287,27 +298,17 @@ TEST_F(UrlReaderFetch, TimeInAHandlerDoesNotCountTowardsTheStallLimit)
 // resumption.
 TEST_F(UrlReaderFetch, APausedReadHoldsItsDataAndItsStallCount)
 {
-    struct Case {
-        const char* path;
-        int status;
-        QByteArray body;
-    };
-    const Case cases[] = {
-        {"/sized", UrlReader::StatusFinished, body},
-        {"/stall", UrlReader::StatusFailed, body.left(100)},
-    };
-    constexpr int limit = 200;
-    for (const Case& fetch : cases) {
+    for (const HeldEnd& fetch : HeldEnds(body)) {
         SCOPED_TRACE(fetch.path);
         UrlReader reader;
-        reader.SetStallLimit(limit);
+        reader.SetStallLimit(HeldStallLimit);
         Recorder recorder(reader);
         std::optional<Recorded> whilePaused;
         QObject::connect(&reader, &UrlReader::UrlReadProgress, [&](const UrlReadState& state) {
             if (state.StatusCode != UrlReader::StatusBeginData)
                 return;
             EXPECT_TRUE(reader.PauseUrlRead(QStringLiteral("r")));
-            QTimer::singleShot(3 * limit, &reader, [&] {
+            QTimer::singleShot(3 * HeldStallLimit, &reader, [&] {
                 whilePaused = recorder.reads[QStringLiteral("r")];
                 EXPECT_TRUE(reader.ResumeUrlRead(QStringLiteral("r")));
             });
@@ -317,12 +318,7 @@ TEST_F(UrlReaderFetch, APausedReadHoldsItsDataAndItsStallCount)
         ASSERT_TRUE(whilePaused.has_value()) << "completed while paused";
         EXPECT_EQ(whilePaused->progress.size(), 1) << "data delivered while paused";
         EXPECT_TRUE(whilePaused->completions.isEmpty());
-        ASSERT_EQ(read.completions.size(), 1);
-        EXPECT_EQ(read.completions.front().StatusCode, fetch.status) << read.completions.front().Error.toStdString();
-        EXPECT_EQ(read.Body(), fetch.body);
-        if (fetch.status == UrlReader::StatusFailed) {
-            EXPECT_TRUE(read.completions.front().Error.contains(QLatin1String("No data arrived for 0.2 seconds")));
-        }
+        ExpectHeldEnd(read, fetch);
         EXPECT_FALSE(reader.PauseUrlRead(QStringLiteral("r"))) << "the read is over";
         EXPECT_FALSE(reader.ResumeUrlRead(QStringLiteral("r")));
     }
