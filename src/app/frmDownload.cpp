@@ -42,20 +42,6 @@ QString NoConversion(const QString& extension)
     return QStringLiteral("Original Format(No Conversion)(*.") + extension + QLatin1Char(')');
 }
 
-// A name from the network or the keyboard as a file of the save folder may be
-// called: no folder separator nor any other character a file name must not
-// hold, and no control character (a line break in a name breaks every list
-// that shows it).
-QString SafeSaveName(const QString& name)
-{
-    QString safe = SafeFileName(name);
-    for (QChar& c : safe) {
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char('_');
-    }
-    return safe;
-}
-
 bool IsAudioUrl(const QString& url)
 {
     const QString end = url.right(4).toLower();
@@ -205,8 +191,8 @@ void frmDownload::lblURL_Change()
         AVCCTL().InitialParam(*ComboConvertType_, true);
 
     const ProposedName proposed = ProposedName::ForUrl(url, QTime::currentTime());
-    txtSaveName_->setText(SafeSaveName(proposed.stem));
-    Tag_ = SafeSaveName(proposed.extension);
+    txtSaveName_->setText(proposed.stem);
+    Tag_ = proposed.extension;
     const QString original = NoConversion(Tag_);
     ComboConvertType_->setText(original);
     ComboConvertType_->AddItem(original, 0);
@@ -291,7 +277,7 @@ void frmDownload::BtnBrowse_Click()
 
 void frmDownload::CmdStartDownload_Click()
 {
-    QString name = SafeSaveName(txtSaveName_->Text());
+    QString name = ProposedName::SafeName(txtSaveName_->Text());
     if (name.isEmpty())
         name = ProposedName::ForUrl(QString(), QTime::currentTime()).stem;
     const QString fileName = name + QLatin1Char('.') + Tag_;

@@ -9,7 +9,17 @@ ProposedName ProposedName::ForUrl(const QString& url, const QTime& now)
     const QString name = FileNameFromURL(url);
     if (name.isEmpty())
         return {now.toString(QStringLiteral("HHmmss")), QStringLiteral("flv")};
-    return {FileStem(name.right(15)), FileExtension(name)};
+    return {SafeName(FileStem(name.right(15))), SafeName(FileExtension(name))};
+}
+
+QString ProposedName::SafeName(const QString& name)
+{
+    QString safe = SafeFileName(name);
+    for (QChar& c : safe) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    return safe;
 }
 
 QString ProposedName::FileName() const

@@ -1,3 +1,4 @@
+#include "download/ProposedName.h"
 #include "download/StringOperation.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,27 @@ TEST(FileNameFromURL, ProposedNamesFromUrls)
         EXPECT_EQ(FileStem(name.right(15)), QString::fromUtf8(c.stem));
         EXPECT_EQ(FileExtension(name), QString::fromUtf8(c.extension));
     }
+}
+
+// A URL's name may carry control characters (decoded escapes, a line
+// break): the proposal holds none, nor a folder separator, whoever asks.
+TEST(ProposedName, HoldsNoControlCharacterNorSeparator)
+{
+    const QString hostile[] = {
+        QStringLiteral("http://h/a") + QChar(0x1B) + QStringLiteral("[2Jb.flv"),
+        QStringLiteral("http://h/line") + QChar(0x0A) + QStringLiteral("break") + QChar(0x0D) + QStringLiteral(".mp3"),
+        QStringLiteral("http://h/nul") + QChar(0x00) + QStringLiteral("x.fl") + QChar(0x7F) + QStringLiteral(".flv"),
+    };
+    for (const QString& url : hostile) {
+        const ProposedName name = ProposedName::ForUrl(url, QTime(15, 30, 45));
+        EXPECT_FALSE(name.stem.isEmpty() && name.extension.isEmpty());
+        for (const QChar c : name.FileName()) {
+            EXPECT_NE(c.category(), QChar::Other_Control) << url.toStdString();
+            EXPECT_NE(c, QLatin1Char('/')) << url.toStdString();
+        }
+    }
+    EXPECT_EQ(ProposedName::SafeName(QStringLiteral("../a/b") + QChar(0x00) + QChar(0x09) + QStringLiteral("c")),
+              QStringLiteral(".._a_b__c"));
 }
 
 TEST(FileNameFromURL, NothingUnlessTheUrlEndsInAMediaExtension)
