@@ -83,7 +83,6 @@ bool DownloadJob::Stop()
 // The status moves in steps of at least two points.
 void DownloadJob::Downloader2_DownloadProgress(qint64 CurBytes, qint64 MaxBytes)
 {
-    downloading_ = true;
     announced_ = MaxBytes;
     if (MaxBytes == 0)
         return;
@@ -101,7 +100,6 @@ void DownloadJob::Downloader2_DownloadProgress(qint64 CurBytes, qint64 MaxBytes)
 void DownloadJob::Downloader2_DownloadComplete(qint64, const QString& SaveFile)
 {
     transferring_ = false;
-    downloading_ = false;
     const qint64 saved = QFileInfo(SaveFile).size();
     QPointer<DownloadJob> self(this);
     emit Saved(FileKey_, SaveFile, saved);
@@ -133,7 +131,6 @@ void DownloadJob::Downloader2_DownloadCancelled(qint64 CurBytes, const QString& 
     if (!transferring_)
         return;
     transferring_ = false;
-    downloading_ = false;
     QPointer<DownloadJob> self(this);
     emit Cancelled(FileKey_, SaveFile, CurBytes);
     if (self)
@@ -147,7 +144,6 @@ void DownloadJob::Downloader2_DownloadError(const QString& SaveFile, const QStri
     if (!transferring_)
         return;
     transferring_ = false;
-    downloading_ = false;
     list_.SetStatus(FileKey_, StatusText::Failed(strError));
     QPointer<DownloadJob> self(this);
     emit Failed(FileKey_, SaveFile, strError);

@@ -40,8 +40,6 @@ public:
     bool Stop();
 
     const QString& FileKey() const { return FileKey_; }
-    // Whether the conversion runs (the download is over).
-    bool Converting() const { return converting_; }
     DownloaderIII& Downloader2() { return Downloader2_; }
     AVCCTL& AVCCTL1() { return AVCCTL1_; }
     QTimer& tmrConvert() { return tmrConvert_; }
@@ -81,7 +79,6 @@ private:
     int lastPercent_ = 0;
     // The transfer runs: from Start until it completes, fails or is cancelled.
     bool transferring_ = false;
-    bool downloading_ = false;
     bool converting_ = false;
     bool ended_ = false;
     DownloaderIII Downloader2_;
