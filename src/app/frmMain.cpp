@@ -102,7 +102,7 @@ frmMain::Environment frmMain::Standard()
 {
     Environment environment;
     environment.appPath = AppPaths::AppPath();
-    environment.opener = &CaptureHelper::OpenPacketSocket;
+    environment.opener = &CaptureHelper::Open;
     environment.showError = [](const QString& text) {
         QMessageBox::critical(nullptr, QStringLiteral("Strandle"), text);
     };

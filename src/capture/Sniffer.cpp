@@ -36,7 +36,7 @@ cInterface ToInterface(const InterfaceAddress& entry)
 } // namespace
 
 Sniffer::Sniffer(QObject* parent)
-    : Sniffer(&CaptureHelper::OpenPacketSocket, parent)
+    : Sniffer(&CaptureHelper::Open, parent)
 {
 }
 

@@ -3,6 +3,7 @@
 #include "capture/APIWinsock.h"
 #include "platform/CaptureHelper.h"
 #include "platform/HostName.h"
+#include "platform/InterfaceList.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -24,9 +25,7 @@ constexpr int ReceiveSize = 4096;
 // notification, and what follows it waits for the next one.
 constexpr int MinimumDatagram = 20;
 
-// Room for bursts: the program's own downloads pass the captured interface,
-// and a full default buffer would drop the very requests we are looking for.
-constexpr int ReceiveBufferBytes = 64 * 1024 * 1024;
+static_assert(ReceiveSize == CaptureRequest::DatagramSnap, "the capture keeps what one read delivers");
 
 bool IsDigits(const QString& text)
 {
@@ -42,10 +41,23 @@ bool IsAddress(const QString& text)
         && std::all_of(parts.begin(), parts.end(), [](const QString& part) { return !part.isEmpty() && IsDigits(part); });
 }
 
+// The step of ConnectSock that a failure to start the capture belongs to.
+const char* StepName(CaptureChannel::Step step)
+{
+    switch (step) {
+    case CaptureChannel::Step::Bind:
+        return "Connect (Bind)";
+    case CaptureChannel::Step::Filter:
+        return "Connect (IO CTL)";
+    default:
+        return "Connect (Socket Create)";
+    }
+}
+
 } // namespace
 
 cRawSocket::cRawSocket(QObject* parent)
-    : cRawSocket(&CaptureHelper::OpenPacketSocket, parent)
+    : cRawSocket(&CaptureHelper::Open, parent)
 {
 }
 
@@ -120,18 +132,8 @@ void cRawSocket::ConnectSock(const QVariant& Address, const QVariant& Port)
     notifier_.reset();
     socket_.reset();
 
-    int openError = 0;
-    std::unique_ptr<PacketSocket> socket = opener_(openError);
-    if (!socket) {
-        ReportErrno(openError, "Connect (Socket Create)");
-        return;
-    }
-    // A packet socket is never read with a blocking call, so a receive time-out
-    // would change nothing; what matters here is the room for bursts.
-    ReportErrno(socket->raiseReceiveBuffer(ReceiveBufferBytes), "Connect (Set Socket Option)");
-
-    // A packet socket has no ports; the port is still checked, so that a bad
-    // one is refused the same way on every platform.
+    // A capture has no ports; the port is still checked, so that a bad one is
+    // refused the same way on every platform.
     if (static_cast<uint16_t>(localPort_) == 0xFFFF) {
         Report(APIWinsock::WSAEINVAL, "Connect (AddressAssign 1)");
         return;
@@ -142,25 +144,23 @@ void cRawSocket::ConnectSock(const QVariant& Address, const QVariant& Port)
         Report(APIWinsock::WSAEFAULT, "Connect (AddressAssign 2)");
         return;
     }
-    if (const int error = socket->bindToAddress(address)) {
-        ReportErrno(error, "Connect (Bind)");
+    const std::string interface = InterfaceHolding(address);
+    if (interface.empty()) {
+        ReportErrno(EADDRNOTAVAIL, "Connect (Bind)");
         return;
     }
-    // Only reads are watched: nothing is ever sent, and a packet socket has
-    // no peer that could connect or close.
-    auto notifier = std::make_unique<QSocketNotifier>(socket->descriptor(), QSocketNotifier::Read);
-    connect(notifier.get(), &QSocketNotifier::activated, this, &cRawSocket::ReadNotification);
-
-    // Receive-all: the bound interface already shows every datagram in both
-    // directions; reception starts here, with the IPv4 filter in place.
-    if (const int error = socket->receiveAll()) {
-        ReportErrno(error, "Connect (IO CTL)");
+    // The capture arrives bound, filtered and receiving: every IPv4 datagram
+    // of the interface, in both directions, which is what receive-all gives.
+    CaptureHelper::Opened opened = opener_({CaptureRequest::Kind::Datagrams, interface});
+    if (!opened.capture) {
+        ReportErrno(opened.error != 0 ? opened.error : EPROTO, StepName(opened.step));
         return;
     }
-    // A ConnectSock that stops earlier closes its socket on return: nothing
-    // would ever read or close it otherwise.
-    socket_ = std::move(socket);
-    notifier_ = std::move(notifier);
+    socket_ = std::move(opened.capture);
+    // Only reads are watched: nothing is ever sent, and a capture has no peer
+    // that could connect or close.
+    notifier_ = std::make_unique<QSocketNotifier>(socket_->descriptor(), QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &cRawSocket::ReadNotification);
     ++connection_;
     connected_ = true;
     boundAddress_ = address;
@@ -192,11 +192,17 @@ void cRawSocket::ReadNotification()
     const uint64_t connection = connection_;
     if (const int error = socket.pendingError()) {
         // The kernel notes ENETDOWN when the interface goes down; when it is
-        // gone altogether the socket is as good as closed.
-        if (error == ENETDOWN && !socket.interfaceExists())
-            emit OnClose();
-        else
+        // gone altogether, or the capture behind the socket has ended, the
+        // socket is as good as closed.
+        if (!socket.ended()) {
             ReportErrno(error, "Winsock Msg (Error Code)");
+            return;
+        }
+        const QPointer<cRawSocket> alive(this);
+        if (error != ENETDOWN)
+            ReportErrno(error, "Winsock Msg (Error Code)");
+        if (alive)
+            emit OnClose();
         return;
     }
     QByteArray buffer(ReceiveSize, Qt::Uninitialized);

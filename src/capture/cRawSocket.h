@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/PacketSocket.h"
+#include "packet/PacketSocket.h"
+#include "platform/CaptureHelper.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -23,10 +24,9 @@ class cRawSocket : public QObject {
     Q_OBJECT
 
 public:
-    // Opens the socket for ConnectSock: the result, or nothing with error set
-    // to an errno. The default opens one itself; a host without the capture
-    // capability can instead adopt one received from a privileged helper.
-    using SocketOpener = std::function<std::unique_ptr<PacketSocket>(int& error)>;
+    // Starts the capture of ConnectSock's interface. The default captures
+    // directly when privileged, else through the capture helper.
+    using SocketOpener = std::function<CaptureHelper::Opened(const CaptureRequest& request)>;
 
     explicit cRawSocket(QObject* parent = nullptr);
     explicit cRawSocket(SocketOpener opener, QObject* parent = nullptr);

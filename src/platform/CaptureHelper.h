@@ -1,35 +1,39 @@
 #pragma once
 
-#include "platform/PacketSocket.h"
+#include "packet/CaptureChannel.h"
+#include "packet/CaptureRequest.h"
+#include "packet/PacketSocket.h"
 
 #include <memory>
 #include <string>
 
-// Opening a packet socket needs CAP_NET_RAW, which the programs never hold
-// themselves. A process that has it (root) opens the socket directly; any
-// other asks the small helper program beside it, which alone is granted the
-// capability, to open one and pass the descriptor over a Unix socket.
+// Opening a capture needs CAP_NET_RAW, which the programs never hold
+// themselves. A process that has it (root) captures directly; any other asks
+// the small helper program beside it, which alone is granted the capability
+// and is executable only by the members of one group: the helper captures
+// and forwards what it receives.
 namespace CaptureHelper {
 
 // The helper's file name, looked for beside the running program.
 inline constexpr const char* FileName = "strandle-capture-helper";
-// The helper's one argument when whole link-layer frames are wanted.
-inline constexpr const char* FramesArgument = "--frames";
+// The group whose members may run the helper, and so read this machine's traffic.
+inline constexpr const char* GroupName = "strandle-capture";
 
-enum class Kind {
-    Datagrams, // from the network header on (SOCK_DGRAM)
-    Frames,    // whole link-layer frames (SOCK_RAW)
+struct Opened {
+    std::unique_ptr<PacketSocket> capture; // null on failure
+    int error = 0;
+    CaptureChannel::Step step = CaptureChannel::Step::None;
 };
 
 // The helper beside the running program (empty without a QCoreApplication).
 std::string HelperPath();
 
-// A packet socket descriptor that receives nothing until it is bound with a
-// protocol, or -1 with error set: the helper's errno, EPERM when neither way
-// could open one.
-int OpenDescriptor(Kind kind, int& error);
+// A running capture for the request: directly when this process may open
+// packet sockets, else through the helper at helperPath. A permission error
+// when neither way works.
+Opened OpenWith(const CaptureRequest& request, const std::string& helperPath);
 
-// The datagram socket of the raw capture endpoint, opened the same way.
-std::unique_ptr<PacketSocket> OpenPacketSocket(int& error);
+// The same, through the helper beside the running program.
+Opened Open(const CaptureRequest& request);
 
 } // namespace CaptureHelper

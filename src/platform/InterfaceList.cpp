@@ -83,3 +83,18 @@ int ListInterfaces(std::vector<InterfaceAddress>& result)
     freeifaddrs(list);
     return 0;
 }
+
+std::string InterfaceHolding(in_addr address)
+{
+    ifaddrs* interfaces = nullptr;
+    if (getifaddrs(&interfaces) != 0)
+        return {};
+    std::string name;
+    for (const ifaddrs* entry = interfaces; entry != nullptr && name.empty(); entry = entry->ifa_next) {
+        if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET
+            && reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr == address.s_addr)
+            name = entry->ifa_name;
+    }
+    freeifaddrs(interfaces);
+    return name;
+}

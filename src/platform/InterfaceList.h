@@ -23,6 +23,9 @@ struct InterfaceAddress {
 // failing call; a missing routing table only loses the default-first rule.
 int ListInterfaces(std::vector<InterfaceAddress>& result);
 
+// The name of the interface that holds `address`; empty when none does.
+std::string InterfaceHolding(in_addr address);
+
 // The ordering above, over a list as getifaddrs returns it: entries without
 // an IPv4 address are left out.
 std::vector<InterfaceAddress> OrderInterfaces(const ifaddrs* first, std::string_view defaultRouteInterface);

@@ -28,9 +28,8 @@ protected:
     {
         frmMain::Environment environment;
         environment.appPath = folder.path() + QLatin1Char('/');
-        environment.opener = [](int& error) {
-            error = EPERM;
-            return std::unique_ptr<PacketSocket>();
+        environment.opener = [](const CaptureRequest&) {
+            return CaptureHelper::Opened {nullptr, EPERM, CaptureChannel::Step::Open};
         };
         environment.captureAvailable = [captureAvailable] { return captureAvailable; };
         environment.showError = [this](const QString& text) { errors.append(text); };

@@ -354,7 +354,7 @@ TEST_F(SnifferRules, SniffingTrueTwiceOpensOnce)
 
     EXPECT_TRUE(sniffer.Sniffing());
     EXPECT_EQ(script->opened, 1);
-    EXPECT_EQ(script->boundTo.s_addr, htonl(INADDR_LOOPBACK));
+    EXPECT_EQ(script->interface, "lo");
     EXPECT_TRUE(recorder.errors.empty());
     EXPECT_EQ(recorder.notices, (std::vector<std::string> {"Interface", "Sniffing", "Sniffing"}));
 }
@@ -474,7 +474,7 @@ TEST_F(SnifferRules, EndpointCloseStopsSniffingThenRaisesOnClose)
     StartOnLoopback();
     // The interface disappears: the kernel notes ENETDOWN on the socket.
     script->pendingErrors.push_back(ENETDOWN);
-    script->interfaceExists = false;
+    script->ended = true;
     Send(TcpDatagram("x"));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.events.empty() && recorder.events.back() == "OnClose"; },

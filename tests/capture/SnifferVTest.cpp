@@ -12,11 +12,16 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <linux/if_tun.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -375,6 +380,73 @@ TEST(VBPcapAdapters, ANumberOutOfRangeDoesNotTake)
     EXPECT_EQ(library.vpGetCurrentAdapter(), count);
     EXPECT_FALSE(library.vpGetAdapterName(int16_t(count)).empty());
     EXPECT_TRUE(library.vpGetAdapterName(int16_t(count + 1)).empty());
+}
+
+// A tap device that lives as long as this object (it needs root).
+class TemporaryTap {
+public:
+    TemporaryTap()
+        : descriptor_(open("/dev/net/tun", O_RDWR | O_CLOEXEC))
+    {
+        ifreq request {};
+        request.ifr_flags = IFF_TAP | IFF_NO_PI;
+        std::strncpy(request.ifr_name, "strandletap%d", IFNAMSIZ - 1);
+        if (descriptor_ >= 0 && ioctl(descriptor_, TUNSETIFF, &request) == 0)
+            name_ = request.ifr_name;
+    }
+    ~TemporaryTap() { Remove(); }
+    TemporaryTap(const TemporaryTap&) = delete;
+    TemporaryTap& operator=(const TemporaryTap&) = delete;
+
+    const std::string& name() const { return name_; }
+    void Remove()
+    {
+        if (descriptor_ >= 0)
+            close(descriptor_);
+        descriptor_ = -1;
+    }
+
+private:
+    int descriptor_;
+    std::string name_;
+};
+
+int16_t AdapterNamed(const VBPcap& library, int32_t count, const std::string& name)
+{
+    for (int16_t adapter = 1; adapter <= count; ++adapter) {
+        if (library.vpGetAdapterName(adapter) == name)
+            return adapter;
+    }
+    return 0;
+}
+
+// Listing again keeps the selection on its adapter, and drops it when that
+// adapter has gone, instead of keeping a number that now names another
+// adapter or lies past the end of the list.
+TEST(VBPcapAdapters, ListingAgainFollowsTheSelectedAdapter)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making a network device needs root";
+    TemporaryTap tap;
+    if (tap.name().empty())
+        GTEST_SKIP() << "no tap device could be made (/dev/net/tun)";
+    VBPcap library;
+    const int32_t count = library.VBPcapInit();
+    const int16_t lo = AdapterNamed(library, count, "lo");
+    ASSERT_NE(lo, 0);
+    ASSERT_NE(AdapterNamed(library, count, tap.name()), 0) << "libpcap does not list " << tap.name();
+
+    library.vpSetCurrentAdapter(lo);
+    ASSERT_EQ(library.VBPcapInit(), count);
+    EXPECT_EQ(library.vpGetAdapterName(library.vpGetCurrentAdapter()), "lo");
+
+    library.vpSetCurrentAdapter(AdapterNamed(library, count, tap.name()));
+    tap.Remove();
+    ASSERT_EQ(if_nametoindex(tap.name().c_str()), 0u) << tap.name() << " is still there";
+    EXPECT_EQ(library.VBPcapInit(), count - 1);
+    EXPECT_EQ(library.vpGetCurrentAdapter(), 0);
+    EXPECT_FALSE(library.vpBegin(20));
+    EXPECT_EQ(library.vpGetLastError(), "no network adapter is selected");
 }
 
 TEST(VBPcapAdapters, CaptureBeforeBeginPlacesNothing)

@@ -6,7 +6,6 @@
 #include "capture/APIWinsock.h"
 #include "capture/cRawSocket.h"
 #include "platform/CaptureHelper.h"
-#include "platform/PacketSocket.h"
 #include "support/Loopback.h"
 
 #include <QSignalSpy>
@@ -137,21 +136,6 @@ TEST(cRawSocketLoopback, OnlyIpv4IsDelivered)
         EXPECT_EQ(uint8_t(arguments.at(0).toByteArray().at(0)) >> 4, 4);
 }
 
-TEST(cRawSocketLoopback, ReceiveBufferHoldsBursts)
-{
-    REQUIRE_ROOT();
-    cRawSocket endpoint;
-    Capture capture(endpoint);
-    endpoint.ConnectSock(QStringLiteral("127.0.0.1"));
-    ASSERT_TRUE(endpoint.Connected()) << capture.firstError().toStdString();
-
-    int size = 0;
-    socklen_t length = sizeof size;
-    ASSERT_EQ(getsockopt(endpoint.Handle(), SOL_SOCKET, SO_RCVBUF, &size, &length), 0);
-    EXPECT_GE(size, 64 * 1024 * 1024);
-    EXPECT_EQ(endpoint.Drops(), 0u) << "nothing was sent, so nothing can have been dropped";
-}
-
 TEST(cRawSocketLoopback, CloseSockStopsDelivery)
 {
     REQUIRE_ROOT();
@@ -208,9 +192,9 @@ TEST(cRawSocketLoopback, OpeningWithoutCapabilityIsPermissionDenied)
     if (child == 0) {
         if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
             _exit(255);
-        int error = 0;
-        const bool opened = CaptureHelper::OpenPacketSocket(error) != nullptr;
-        _exit(opened ? 0 : error);
+        // No helper: the direct way's refusal is the answer.
+        const CaptureHelper::Opened opened = CaptureHelper::OpenWith({CaptureRequest::Kind::Datagrams, "lo"}, {});
+        _exit(opened.capture ? 0 : opened.error);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

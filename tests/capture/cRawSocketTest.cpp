@@ -91,7 +91,7 @@ struct ConnectCase {
     int bindError;
     int receiveAllError;
     Error expected;
-    int opened; // sockets the call opened (and, failing, closed again)
+    int opened; // captures the call started (and, failing, ended again)
     QString localIPAfter;
 };
 
@@ -109,15 +109,17 @@ TEST(cRawSocket, ConnectSockRefusesInOrderAndLeavesNoSocketOpen)
         {"empty part", loopback, "1..2.3", QVariant(), 0, 0, 0, destination, 0, loopback},
         {"letters", loopback, "a.1.1.1", QVariant(), 0, 0, 0, destination, 0, loopback},
         {"sign", loopback, "-1.1.1.1", QVariant(), 0, 0, 0, destination, 0, loopback},
-        {"passes the test, fails the conversion", "", "999.1.1.1", QVariant(), 0, 0, 0, badAddress, 1, "999.1.1.1"},
-        {"converts to the not-an-address value", "", "255.255.255.255", QVariant(), 0, 0, 0, badAddress, 1,
+        {"passes the test, fails the conversion", "", "999.1.1.1", QVariant(), 0, 0, 0, badAddress, 0, "999.1.1.1"},
+        {"converts to the not-an-address value", "", "255.255.255.255", QVariant(), 0, 0, 0, badAddress, 0,
             "255.255.255.255"},
-        {"port field all ones", "", loopback, 65535, 0, 0, 0, {10022, "Invalid argument."}, 1, loopback},
+        {"port field all ones", "", loopback, 65535, 0, 0, 0, {10022, "Invalid argument."}, 0, loopback},
+        {"no local interface holds it", "", "192.0.2.77", QVariant(), 0, 0, 0,
+            {10049, "Cannot assign requested address."}, 0, "192.0.2.77"},
         {"no capture permission", "", loopback, QVariant(), EPERM, 0, 0, {10013, "Permission denied."}, 0, loopback},
         {"access refused", "", loopback, QVariant(), EACCES, 0, 0, {10013, "Permission denied."}, 0, loopback},
-        {"no interface holds it", "", loopback, QVariant(), 0, EADDRNOTAVAIL, 0,
-            {10049, "Cannot assign requested address."}, 1, loopback},
-        {"reception refused", "", loopback, QVariant(), 0, 0, ENOBUFS, {10055, "No buffer space available."}, 1,
+        {"the interface went away meanwhile", "", loopback, QVariant(), 0, ENODEV, 0,
+            {10049, "Cannot assign requested address."}, 0, loopback},
+        {"reception refused", "", loopback, QVariant(), 0, 0, ENOBUFS, {10055, "No buffer space available."}, 0,
             loopback},
     };
     for (const ConnectCase& c : cases) {
@@ -142,13 +144,13 @@ TEST(cRawSocket, ConnectSockRefusesInOrderAndLeavesNoSocketOpen)
     }
 }
 
-TEST_F(RawSocketRules, ConnectBindsToTheGivenAddress)
+TEST_F(RawSocketRules, ConnectCapturesOnTheInterfaceOfTheGivenAddress)
 {
     Connect();
     EXPECT_GE(socket.Handle(), 0);
     EXPECT_EQ(socket.LocalIP(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(socket.LocalPort(), 7000);
-    EXPECT_EQ(script->boundTo.s_addr, htonl(INADDR_LOOPBACK));
+    EXPECT_EQ(script->interface, "lo");
 }
 
 TEST_F(RawSocketRules, ConnectWithoutAddressUsesLocalIP)
@@ -156,7 +158,7 @@ TEST_F(RawSocketRules, ConnectWithoutAddressUsesLocalIP)
     socket.setLocalIP(QStringLiteral("127.0.0.1"));
     socket.ConnectSock();
     EXPECT_TRUE(socket.Connected());
-    EXPECT_EQ(script->boundTo.s_addr, htonl(INADDR_LOOPBACK));
+    EXPECT_EQ(script->interface, "lo");
 }
 
 TEST_F(RawSocketRules, ConnectWhileConnectedReportsAndChangesNothing)
@@ -296,13 +298,29 @@ TEST_F(RawSocketRules, RemovedInterfaceRaisesOnClose)
 {
     Connect();
     script->pendingErrors = {ENETDOWN};
-    script->interfaceExists = false;
+    script->ended = true;
     Send(Datagram(40, 'a'));
 
     QCoreApplication::processEvents();
 
     EXPECT_EQ(closeSpy.size(), 1);
     EXPECT_TRUE(errors().empty());
+    EXPECT_TRUE(arrivals().empty());
+}
+
+// A capture helper that dies leaves nothing to read: its end is reported once
+// as an error and as a close, instead of readiness that never goes away.
+TEST_F(RawSocketRules, CaptureThatEndsOtherwiseReportsWhyAndCloses)
+{
+    Connect();
+    script->pendingErrors = {EPIPE};
+    script->ended = true;
+    Send(Datagram(40, 'a'));
+
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(errors(), (std::vector<Error> {{10107, "System call failure."}}));
+    EXPECT_EQ(closeSpy.size(), 1);
     EXPECT_TRUE(arrivals().empty());
 }
 

@@ -326,7 +326,7 @@ Summary summaryOf(const QString& err)
 
 const QStringList mediaAndPage {QStringLiteral("/media/clip.flv"), QStringLiteral("/index.html")};
 
-// Both back-ends: the raw socket knows the kernel's drops, the driver does not.
+// Both back-ends, each with the kernel's count of drops.
 TEST(StrandleScan, LiveCaptureGivesTheMediaRequestOnly)
 {
     SKIP_UNLESS_ROOT();
@@ -344,13 +344,8 @@ TEST(StrandleScan, LiveCaptureGivesTheMediaRequestOnly)
         // Two connections of at least a handshake and a request each.
         EXPECT_GE(summary.packets, 8u);
         EXPECT_EQ(summary.urls, 1u);
-        if (driver) {
-            EXPECT_EQ(summary.drops, QStringLiteral("n/a"));
-        } else {
-            bool numeric = false;
-            summary.drops.toULongLong(&numeric);
-            EXPECT_TRUE(numeric) << summary.drops.toStdString();
-        }
+        // Both back-ends know the kernel's count, and a lone request loses nothing.
+        EXPECT_EQ(summary.drops, QStringLiteral("0"));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/CaptureHelper.h"
 #include "platform/InterfaceList.h"
 #include "platform/LinkLayer.h"
+#include "packet/PacketRing.h"
 #include "platform/VBPcap.h"
 
 #include <QCoreApplication>
@@ -113,6 +114,7 @@ public:
     }
 
     std::string AdapterName(int16_t Adapter) const { return pcap_.vpGetAdapterName(Adapter); }
+    uint64_t Drops() { return pcap_.vpGetDrops(); }
 
     uint64_t frames = 0;
     std::function<void()> onEmptyPoll;
@@ -142,6 +144,9 @@ bool HasEthernetFrames(const std::string& name)
 }
 
 constexpr int64_t DriverStopGraceMs = 1000;
+// What the capture holds when a stop comes is handed over within the ring's
+// hand-over time; a stop waits a few of those so that it is still examined.
+constexpr int RawSocketStopGraceMs = 5 * int(PacketRing::HandOverMs);
 
 } // namespace
 
@@ -278,7 +283,7 @@ int LiveCapture::RunRawSocket(const Target& target)
 
     // Installed before capture starts, so that an early interrupt still ends
     // it cleanly.
-    const StopSignals stopSignals([] { QCoreApplication::exit(0); });
+    const StopSignals stopSignals([] { QTimer::singleShot(RawSocketStopGraceMs, [] { QCoreApplication::exit(0); }); });
     sniffer.setInterface(*chosen);
     sniffer.setSniffing(true);
     if (failed_)
@@ -354,6 +359,6 @@ int LiveCapture::RunDriver(const Target& target)
     if (!started)
         return 1;
     packets_ = library.frames;
-    PrintSummary("n/a");
+    PrintSummary(std::to_string(library.Drops()));
     return failed_ ? 1 : 0;
 }
