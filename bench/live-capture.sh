@@ -3,27 +3,32 @@
 # for distinct media URLs as fast as it can while `strandle-scan -i lo` runs,
 # at several connection counts; each step counts the requests sent, the URLs
 # strandle-scan printed and the datagrams the kernel dropped, and the highest
-# request rate with nothing lost is reported. Then the CPU use of an idle
-# capture is measured for both back-ends (raw socket and --driver).
+# request rate with nothing lost is reported. Then the cost of forwarding: a
+# steady load captured at once by strandle-scan as root (reading the ring
+# itself) and as user 65534 (through the capture helper), CPU per packet of
+# each. Last, the CPU use of an idle capture, for both back-ends (raw socket
+# and --driver), the helper's included.
 #
 # Usage: bench/live-capture.sh BUILD_DIR [WORKDIR]
-#   BUILD_DIR  a build with bin/strandle-scan (Release, for timings that mean
-#              something); needs root or CAP_NET_RAW to capture
+#   BUILD_DIR  a build with bin/strandle-scan and bin/strandle-capture-helper
+#              (Release, for timings that mean something); needs root, or
+#              CAP_NET_RAW without the forwarding cost
 #   WORKDIR    nginx's prefix and every output go to WORKDIR/live (outside the
 #              repo); default ${TMPDIR:-/tmp}/strandle-bench
 # Environment: CONNECTIONS (wrk connection counts, one step each, default
 # "1 2 4 8 16 32"), STEP_SECONDS (wrk's -d, default 10), IDLE_SECONDS
-# (default 30), AS_NOBODY=1 (strandle-scan runs as the unprivileged user
-# 65534 and gets its capture socket from a copy of strandle-capture-helper
-# granted cap_net_raw, as an installed copy does; needs root, setpriv and
-# setcap).
-# Exit status: 0 both goals met, 1 failure, 3 a goal missed.
+# (default 30), FORWARD_SECONDS (the forwarding cost's load, default 30; 0
+# skips it), FORWARD_CONNECTIONS (its connections, each pausing 1 ms before
+# every request; default 16), AS_NOBODY=1 (the load steps and the idle capture
+# run strandle-scan as user 65534 through a helper installed as a package
+# installs it; net.core.rmem_max is set to Debian's default meanwhile).
+# Exit status: 0 every goal met, 1 failure, 3 a goal missed.
 set -euo pipefail
 # Decimal points, not commas, in the numbers that awk reads.
 export LC_ALL=C
 
 if (($# < 1 || $# > 2)); then
-    sed -n '9,21s/^# \{0,1\}//p' "$0" >&2
+    sed -n '12,25s/^# \{0,1\}//p' "$0" >&2
     exit 2
 fi
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,42 +43,124 @@ mkdir -p "$work_dir"
 read -r -a connections <<<"${CONNECTIONS:-1 2 4 8 16 32}"
 step_seconds=${STEP_SECONDS:-10}
 idle_seconds=${IDLE_SECONDS:-30}
+forward_seconds=${FORWARD_SECONDS:-30}
+forward_connections=${FORWARD_CONNECTIONS:-16}
+# Each connection of the forwarding cost's load waits this long before each request.
+forward_pause_ms=1
 goal_rate=20000
 goal_idle_percent=1
+goal_forward_percent=15
+# What Debian sets net.core.rmem_max to; an unprivileged capture runs with it.
+debian_rmem_max=212992
 hz=$(getconf CLK_TCK)
-scan=$build_dir/bin/strandle-scan
-[[ -x $scan ]] || { echo "live-capture: $scan is missing; build it first" >&2; exit 1; }
-launcher=()
-if [[ ${AS_NOBODY:-0} == 1 ]]; then
-    # The copies live where user 65534 may run them; the helper alone gets the capability.
-    unprivileged=$work_dir/unprivileged
-    mkdir -p "$unprivileged"
-    chmod 755 "$work_dir" "$unprivileged"
-    cp "$scan" "$build_dir/bin/strandle-capture-helper" "$unprivileged/"
-    setcap cap_net_raw+ep "$unprivileged/strandle-capture-helper"
-    scan=$unprivileged/strandle-scan
-    launcher=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-fi
-for tool in wrk nginx; do
-    command -v "$tool" >/dev/null || { echo "live-capture: $tool is missing; run scripts/setup.sh bench" >&2; exit 1; }
-done
 
 fail() {
     echo "live-capture: $*" >&2
     exit 1
 }
+
+# The load steps and the idle capture run strandle-scan one way: as whoever
+# runs this (root: the ring read directly) or, with AS_NOBODY=1, as user
+# 65534 through the helper. The forwarding cost runs both at once.
+way=direct
+[[ ${AS_NOBODY:-0} == 1 ]] && way=helper
+direct_command=("$build_dir/bin/strandle-scan")
+[[ -x ${direct_command[0]} && -x $build_dir/bin/strandle-capture-helper ]] ||
+    fail "$build_dir/bin/strandle-scan or strandle-capture-helper is missing; build them first"
+needed=(wrk nginx)
+if [[ $way == helper || $forward_seconds != 0 ]]; then
+    if [[ $(id -u) == 0 ]]; then
+        needed+=(setpriv setcap groupadd groupdel pgrep sysctl)
+    elif [[ $way == helper ]]; then
+        fail "AS_NOBODY=1 needs root (it makes a group, grants a capability and changes users)"
+    else
+        echo "live-capture: not root, so the forwarding cost is left out (it runs strandle-scan as 65534)" >&2
+        forward_seconds=0
+    fi
+fi
+for tool in "${needed[@]}"; do
+    command -v "$tool" >/dev/null || fail "$tool is missing; run scripts/setup.sh bench"
+done
 source "$repo/bench/private-nginx.sh"
 
-# Whatever was started is stopped on every way out, by its own pid.
+# Whatever was started or changed is undone on every way out: processes by
+# their own pid, then the helper copy (it must not outlive its group, whose
+# number a later group could be given), the group, and net.core.rmem_max.
+started=()
 nginx_pid=
-scan_pid=
+helper_copy=
+group=
+old_rmem_max=
 cleanup() {
-    for pid in $scan_pid $nginx_pid; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
+    local pid
+    for pid in "${started[@]}" $nginx_pid; do
+        end_process "$pid"
     done
+    if [[ -n $helper_copy ]]; then
+        rm -f "$helper_copy"
+    fi
+    if [[ -n $group ]]; then
+        groupdel "$group" || echo "live-capture: could not remove the group $group" >&2
+    fi
+    if [[ -n $old_rmem_max ]]; then
+        sysctl -qw net.core.rmem_max="$old_rmem_max" ||
+            echo "live-capture: could not set net.core.rmem_max back to $old_rmem_max" >&2
+    fi
 }
 trap cleanup EXIT
+
+# end_process PID: SIGTERM, then SIGKILL when it has not ended within 5 s.
+end_process() {
+    local try
+    kill "$1" 2>/dev/null || return 0
+    for ((try = 0; try < 50; try++)); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+
+# forget PID: a process that has ended and been waited for.
+forget() {
+    local kept=() pid
+    for pid in "${started[@]}"; do
+        [[ $pid == "$1" ]] || kept+=("$pid")
+    done
+    started=("${kept[@]}")
+}
+
+# prepare_helper_way: sets helper_command to strandle-scan run as user 65534
+# the way it runs when installed from a package: beside it a copy of the
+# helper owned by root and a group (here a temporary system group), mode
+# 0750, with cap_net_raw; 65534 belongs to that group and holds nothing else.
+prepare_helper_way() {
+    local unprivileged=$work_dir/unprivileged name=strandle-bench-$$
+    getent group "$name" >/dev/null && fail "the group $name exists already"
+    groupadd --system "$name" || fail "could not make the group $name"
+    group=$name
+    rm -rf "$unprivileged"
+    mkdir -p "$unprivileged"
+    chmod 755 "$work_dir" "$unprivileged"
+    cp "$build_dir/bin/strandle-scan" "$unprivileged/"
+    helper_copy=$unprivileged/strandle-capture-helper
+    cp "$build_dir/bin/strandle-capture-helper" "$helper_copy"
+    chown "root:$group" "$helper_copy"
+    chmod 0750 "$helper_copy"
+    # Last: a change of owner clears a file's capabilities.
+    setcap cap_net_raw+ep "$helper_copy"
+    helper_command=(setpriv --reuid=65534 --regid=65534 --groups="$group" "$unprivileged/strandle-scan")
+}
+
+if [[ $way == helper || $forward_seconds != 0 ]]; then
+    prepare_helper_way
+fi
+if [[ $way == helper ]]; then
+    # The ring is not bounded by this limit; the run shows that it need not be raised.
+    current_rmem_max=$(sysctl -n net.core.rmem_max)
+    sysctl -qw net.core.rmem_max="$debian_rmem_max"
+    old_rmem_max=$current_rmem_max
+fi
 
 free_port
 
@@ -81,7 +168,7 @@ free_port
 nginx_dir=$work_dir/nginx
 rm -rf "$nginx_dir"
 mkdir -p "$nginx_dir"
-cat >"$nginx_dir/nginx.conf" <<EOF
+cat >"$nginx_dir/nginx.conf" <<CONF
 daemon off;
 master_process off;
 worker_processes 1;
@@ -107,20 +194,43 @@ http {
         }
     }
 }
-EOF
+CONF
 start_nginx "$nginx_dir"
 
-# start_scan NAME ARGS...: strandle-scan ARGS in the background, its stdout in
-# NAME.out and stderr in NAME.err; returns once it says it is capturing.
+# helper_of PID: prints the pid of the capture helper that strandle-scan PID
+# started (its child running the helper copy); fails when it has none.
+helper_of() {
+    local child
+    for child in $(pgrep -P "$1"); do
+        if [[ $(readlink "/proc/$child/exe" 2>/dev/null) == "$helper_copy" ]]; then
+            echo "$child"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# start_scan NAME WAY ARGS...: strandle-scan ARGS in the background, run the
+# WAY given (direct or helper), its stdout in NAME.out and stderr in
+# NAME.err; returns once it says it is capturing, with scan_pid set and, for
+# the helper way, helper_pid.
 start_scan() {
-    local name=$1
-    shift
+    local name=$1 how=$2
+    shift 2
+    local command=("${direct_command[@]}")
+    [[ $how == helper ]] && command=("${helper_command[@]}")
     rm -f "$work_dir/$name".{out,err}
-    "${launcher[@]}" "$scan" "$@" >"$work_dir/$name.out" 2>"$work_dir/$name.err" &
+    "${command[@]}" "$@" >"$work_dir/$name.out" 2>"$work_dir/$name.err" &
     scan_pid=$!
+    started+=("$scan_pid")
+    helper_pid=
     local try
     for ((try = 0; try < 100; try++)); do
-        grep -q '^strandle-scan: capturing on' "$work_dir/$name.err" && return 0
+        if grep -qs '^strandle-scan: capturing on' "$work_dir/$name.err"; then
+            [[ $how == direct ]] && return 0
+            helper_pid=$(helper_of "$scan_pid") && return 0
+            fail "strandle-scan $* captures as 65534 without the capture helper"
+        fi
         kill -0 "$scan_pid" 2>/dev/null || break
         sleep 0.1
     done
@@ -128,25 +238,25 @@ start_scan() {
     fail "strandle-scan $* did not start capturing"
 }
 
-# stop_scan NAME: SIGINT, then sets packets and drops from the
-# summary line strandle-scan prints as it ends. When it had already died, or
-# ends badly, sets died to how and returns 1.
+# stop_scan NAME PID: SIGINT, then sets packets and drops from the summary
+# line strandle-scan prints as it ends. When it had already died, or ends
+# badly, sets died to how and returns 1.
 stop_scan() {
-    local name=$1 try status=0
+    local name=$1 pid=$2 try status=0
     packets=- drops=- died=
-    kill -INT "$scan_pid" 2>/dev/null || true
+    kill -INT "$pid" 2>/dev/null || true
     for ((try = 0; try < 100; try++)); do
-        kill -0 "$scan_pid" 2>/dev/null || break
+        kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
     if ((try < 100)); then
-        wait "$scan_pid" || status=$?
+        wait "$pid" || status=$?
     else
-        kill -KILL "$scan_pid"
-        wait "$scan_pid" || true
+        kill -KILL "$pid"
+        wait "$pid" || true
         died="did not end on SIGINT"
     fi
-    scan_pid=
+    forget "$pid"
     if [[ -n $died ]]; then
         :
     elif ((status > 128)); then
@@ -166,17 +276,61 @@ stop_scan() {
     return 1
 }
 
-# CPU time of a process so far, user and system, in clock ticks; fails when
-# the process is gone.
+# cpu_ticks PID...: the CPU time the processes have used so far, user and
+# system, in clock ticks, added up; fails when one is gone. A process is
+# read while it runs: once it has ended, its time is no longer in /proc.
 cpu_ticks() {
-    sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
+    local pid total=0 fields
+    for pid in "$@"; do
+        fields=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null) || return 1
+        total=$((total + $(awk '{ print $12 + $13 }' <<<"$fields")))
+    done
+    echo "$total"
 }
 
 percent() {
     awk -v ticks="$1" -v hz="$hz" -v seconds="$2" 'BEGIN { printf "%.2f", ticks / hz / seconds * 100 }'
 }
 
-echo "Load average before: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores shared by wrk, nginx and strandle-scan"
+since() {
+    awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }'
+}
+
+# settle SENT NAME...: strandle-scan may still be reading the last
+# datagrams; waits until each NAME.out holds SENT lines, or until none grows.
+settle() {
+    local sent=$1 try printed name last=''
+    shift
+    for ((try = 0; try < 50; try++)); do
+        printed=
+        for name in "$@"; do
+            printed+=" $(wc -l <"$work_dir/$name.out")"
+        done
+        [[ $printed == "$last" ]] && return 0
+        awk -v sent="$sent" '{ for (i = 1; i <= NF; i++) if ($i < sent) exit 1 }' <<<"$printed" && return 0
+        last=$printed
+        sleep 0.2
+    done
+}
+
+# run_wrk NAME THREADS CONNECTIONS SECONDS SCRIPT ARGS...: the load, its
+# result in sent, completed, micros and errors.
+run_wrk() {
+    local name=$1 threads=$2 conns=$3 seconds=$4 script=$5 result
+    shift 5
+    timeout $((seconds + 30)) wrk -t "$threads" -c "$conns" -d "${seconds}s" --timeout 5s \
+        -s "$repo/bench/$script" "http://127.0.0.1:$port" -- "$@" >"$work_dir/$name.wrk" 2>&1 ||
+        { cat "$work_dir/$name.wrk" >&2; fail "wrk failed"; }
+    result=$(grep '^live-load:' "$work_dir/$name.wrk") || fail "no result line in $work_dir/$name.wrk"
+    read -r sent completed micros errors < <(sed 's/[a-z-]*[:=]//g' <<<"$result")
+}
+
+if [[ $way == helper ]]; then
+    echo "strandle-scan runs as user 65534 (group $group) through the capture helper; net.core.rmem_max=$(sysctl -n net.core.rmem_max)"
+else
+    echo "strandle-scan runs as $(id -un) and reads the ring itself"
+fi
+echo "Load average before: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores shared by wrk, nginx, strandle-scan and anything else running"
 echo "nginx on 127.0.0.1:$port; ${step_seconds}s per step; outputs in $work_dir"
 echo
 
@@ -188,40 +342,88 @@ for c in "${connections[@]}"; do
     threads=$((c < 2 ? 1 : 2))
     name=step-c$c
     echo "Step: wrk -t $threads -c $c -d ${step_seconds}s ..."
-    start_scan "$name" -i lo
-    before=$(cpu_ticks "$scan_pid")
+    start_scan "$name" "$way" -i lo
+    pid=$scan_pid helper=$helper_pid
+    before=$(cpu_ticks "$pid")
+    helper_before=
+    [[ -n $helper ]] && helper_before=$(cpu_ticks "$helper")
     start=$EPOCHREALTIME
-    timeout $((step_seconds + 30)) wrk -t "$threads" -c "$c" -d "${step_seconds}s" --timeout 5s \
-        -s "$repo/bench/live-load.lua" "http://127.0.0.1:$port" -- "c$c" >"$work_dir/$name.wrk" 2>&1 ||
-        { cat "$work_dir/$name.wrk" >&2; fail "wrk failed"; }
-    result=$(grep '^live-load:' "$work_dir/$name.wrk") || fail "no result line in $work_dir/$name.wrk"
-    read -r sent completed micros errors < <(sed 's/[a-z-]*[:=]//g' <<<"$result")
-    # strandle-scan may still be reading the last datagrams: wait until it
-    # has printed them all, or until its output stops growing.
-    last=-1
-    for ((try = 0; try < 50; try++)); do
-        printed=$(wc -l <"$work_dir/$name.out")
-        ((printed >= sent || printed == last)) && break
-        last=$printed
-        sleep 0.2
-    done
-    busy=-
-    after=$(cpu_ticks "$scan_pid" 2>/dev/null) && busy=$(percent $((after - before)) \
-        "$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')")
+    run_wrk "$name" "$threads" "$c" "$step_seconds" live-load.lua "c$c"
+    settle "$sent" "$name"
+    wall=$(since "$start")
+    busy=- helper_busy=-
+    after=$(cpu_ticks "$pid") && busy=$(percent $((after - before)) "$wall")
+    [[ -n $helper ]] && after=$(cpu_ticks "$helper") && helper_busy=$(percent $((after - helper_before)) "$wall")
     note=
-    stop_scan "$name" || note="strandle-scan $died"
+    stop_scan "$name" "$pid" || note="strandle-scan $died"
     detected=$(grep -F "/media/clip-c$c-" "$work_dir/$name.out" | sort -u | wc -l)
     rate=$(awk -v n="$sent" -v us="$micros" 'BEGIN { printf "%.0f", n / us * 1e6 }')
     lost=$((sent - detected))
-    rows+=("$(printf '%5d %3d %9d %9d %8d %9d %7d %7s %6s %7d  %s' "$c" "$threads" "$sent" "$completed" "$rate" \
-        "$detected" "$lost" "$drops" "$busy" "$errors" "$note")")
+    rows+=("$(printf '%5d %3d %9d %9d %8d %9d %7d %7s %6s %7s %7d  %s' "$c" "$threads" "$sent" "$completed" "$rate" \
+        "$detected" "$lost" "$drops" "$busy" "$helper_busy" "$errors" "$note")")
     if [[ -z $note ]] && ((lost == 0 && drops == 0 && rate > best_rate)); then
         best_rate=$rate
         best_step="-c $c"
     fi
 done
-kill "$nginx_pid"
-wait "$nginx_pid" || true
+
+# The forwarding cost: both ways capture the very same packets at once, so
+# the CPU each spends per packet compares them under the same load and the
+# same competition for the cores. The CPU is read from /proc at both ends of
+# the load, while every process still runs (the helper's time is its own:
+# it would reach strandle-scan's only as the time of a waited-for child,
+# after the helper ends); the packets are those of the summary lines.
+forward_row() {
+    printf '%-7s %9s %9s %6s %6s %8s %8s %8s %6s %9s' "$@"
+}
+forward_rows=()
+forward_added=
+if ((forward_seconds > 0)); then
+    echo
+    echo "Forwarding cost: wrk -t 2 -c $forward_connections -d ${forward_seconds}s, each connection pausing ${forward_pause_ms} ms" \
+        "before each request; strandle-scan as root and as 65534 capture lo at once ..."
+    start_scan forward-direct direct -i lo
+    direct_pid=$scan_pid
+    start_scan forward-helper helper -i lo
+    forward_pid=$scan_pid forward_helper=$helper_pid
+    direct_before=$(cpu_ticks "$direct_pid")
+    scan_before=$(cpu_ticks "$forward_pid")
+    helper_before=$(cpu_ticks "$forward_helper")
+    start=$EPOCHREALTIME
+    run_wrk forward 2 "$forward_connections" "$forward_seconds" live-load-paced.lua forward "$forward_pause_ms"
+    settle "$sent" forward-direct forward-helper
+    wall=$(since "$start")
+    now=$(cpu_ticks "$direct_pid") || fail "strandle-scan as root died under the load"
+    direct_ticks=$((now - direct_before))
+    now=$(cpu_ticks "$forward_pid") || fail "strandle-scan as 65534 died under the load"
+    scan_ticks=$((now - scan_before))
+    now=$(cpu_ticks "$forward_helper") || fail "the capture helper died under the load"
+    helper_ticks=$((now - helper_before))
+    forward_rate=$(awk -v n="$sent" -v us="$micros" 'BEGIN { printf "%.0f", n / us * 1e6 }')
+    per_packet=()
+    for run in direct helper; do
+        if [[ $run == direct ]]; then
+            stop_scan forward-direct "$direct_pid" || continue
+            scan_part=$direct_ticks helper_part=0 helper_shown=-
+        else
+            stop_scan forward-helper "$forward_pid" || continue
+            scan_part=$scan_ticks helper_part=$helper_ticks helper_shown=$(awk -v t="$helper_ticks" -v hz="$hz" 'BEGIN { printf "%.2f", t / hz }')
+        fi
+        detected=$(grep -F "/media/clip-forward-" "$work_dir/forward-$run.out" | sort -u | wc -l)
+        total=$((scan_part + helper_part))
+        micros_per_packet=$(awk -v t="$total" -v hz="$hz" -v p="$packets" 'BEGIN { printf "%.3f", (p > 0 ? t / hz / p * 1e6 : 0) }')
+        per_packet+=("$micros_per_packet")
+        forward_rows+=("$(forward_row "$run" "$packets" "$detected" $((sent - detected)) "$drops" \
+            "$(awk -v t="$scan_part" -v hz="$hz" 'BEGIN { printf "%.2f", t / hz }')" "$helper_shown" \
+            "$(awk -v t="$total" -v hz="$hz" 'BEGIN { printf "%.2f", t / hz }')" "$(percent "$total" "$wall")" \
+            "$micros_per_packet")")
+    done
+    if ((${#per_packet[@]} == 2)); then
+        forward_added=$(awk -v a="${per_packet[0]}" -v b="${per_packet[1]}" 'BEGIN { printf "%.1f", (a > 0 ? (b / a - 1) * 100 : 0) }')
+    fi
+fi
+
+end_process "$nginx_pid"
 nginx_pid=
 
 echo
@@ -231,30 +433,47 @@ idle_worst=0
 for backend in raw-socket driver; do
     args=(-i lo)
     [[ $backend == driver ]] && args+=(--driver)
-    start_scan "idle-$backend" "${args[@]}"
-    before=$(cpu_ticks "$scan_pid")
+    start_scan "idle-$backend" "$way" "${args[@]}"
+    pid=$scan_pid helper=$helper_pid
+    before=$(cpu_ticks "$pid")
+    helper_before=0
+    [[ -n $helper ]] && helper_before=$(cpu_ticks "$helper")
     start=$EPOCHREALTIME
     sleep "$idle_seconds"
-    busy=0
-    after=$(cpu_ticks "$scan_pid" 2>/dev/null) && busy=$((after - before))
-    wall=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')
-    if ! stop_scan "idle-$backend"; then
-        idle_rows+=("$(printf '%-11s strandle-scan %s' "$backend" "$died")")
+    busy=- helper_busy=0
+    after=$(cpu_ticks "$pid") && busy=$((after - before))
+    [[ -n $helper ]] && after=$(cpu_ticks "$helper") && helper_busy=$((after - helper_before))
+    wall=$(since "$start")
+    if ! stop_scan "idle-$backend" "$pid" || [[ $busy == - ]]; then
+        idle_rows+=("$(printf '%-11s strandle-scan %s' "$backend" "${died:-ended during the idle span}")")
+        failed=1
         continue
     fi
-    used=$(percent "$busy" "$wall")
-    idle_rows+=("$(printf '%-11s %8s %8.2f %8d %7s' "$backend" "$used" "$(awk -v t="$busy" -v hz="$hz" 'BEGIN { print t / hz }')" \
-        "$packets" "$drops")")
+    total=$((busy + helper_busy))
+    used=$(percent "$total" "$wall")
+    helper_used=-
+    [[ -n $helper ]] && helper_used=$(percent "$helper_busy" "$wall")
+    idle_rows+=("$(printf '%-11s %7s %8s %8s %8.2f %8d %7s' "$backend" "$(percent "$busy" "$wall")" "$helper_used" "$used" \
+        "$(awk -v t="$total" -v hz="$hz" 'BEGIN { print t / hz }')" "$packets" "$drops")")
     idle_worst=$(awk -v a="$idle_worst" -v b="$used" 'BEGIN { print (b > a ? b : a) }')
 done
 
 echo
-echo "Load on loopback (sent = requests wrk wrote; detected = distinct URLs strandle-scan printed):"
-printf '%5s %3s %9s %9s %8s %9s %7s %7s %6s %7s\n' conns thr sent completed "req/s" detected lost drops "scan%" errors
+echo "Load on loopback (sent = requests wrk wrote; detected = distinct URLs strandle-scan printed;" \
+    "scan% and helper% = CPU in % of one core):"
+printf '%5s %3s %9s %9s %8s %9s %7s %7s %6s %7s %7s\n' conns thr sent completed "req/s" detected lost drops "scan%" "helper%" errors
 printf '%s\n' "${rows[@]}"
+if ((forward_seconds > 0)); then
+    echo
+    echo "Forwarding cost at ${forward_rate:-?} req/s for ${forward_seconds}s, both capturing at once" \
+        "(CPU = user + system over the load; per packet = that / packets seen):"
+    forward_row way packets detected lost drops "scan s" "helper s" "total s" "CPU%" "us/packet"
+    echo
+    printf '%s\n' "${forward_rows[@]}"
+fi
 echo
-echo "Idle capture on lo (% of one core over ${idle_seconds}s):"
-printf '%-11s %8s %8s %8s %7s\n' back-end "CPU %" "CPU s" packets drops
+echo "Idle capture on lo (% of one core over ${idle_seconds}s; total = strandle-scan + helper):"
+printf '%-11s %7s %8s %8s %8s %8s %7s\n' back-end "scan %" "helper %" "total %" "CPU s" packets drops
 printf '%s\n' "${idle_rows[@]}"
 echo
 
@@ -274,8 +493,14 @@ if [[ -n $best_step ]]; then
 else
     goal "no step was loss-free (wanted at least $goal_rate req/s)" 0
 fi
-goal "idle capture at most ${idle_worst}% of one core, both back-ends (under ${goal_idle_percent}%)" \
+goal "idle capture at most ${idle_worst}% of one core with the helper, both back-ends (under ${goal_idle_percent}%)" \
     "$(awk -v a="$idle_worst" -v g="$goal_idle_percent" 'BEGIN { print (a < g) }')"
+if [[ -n $forward_added ]]; then
+    goal "forwarding through the helper adds ${forward_added}% CPU per packet (under ${goal_forward_percent}%)" \
+        "$(awk -v a="$forward_added" -v g="$goal_forward_percent" 'BEGIN { print (a < g) }')"
+elif ((forward_seconds > 0)); then
+    failed=1
+fi
 if ((failed)); then
     echo "FAILED: strandle-scan did not survive every run (see above)"
     exit 1

@@ -290,8 +290,9 @@ void frmMain::Sniffer1_OnError(int32_t ErrNum, const QString& ErrDesc)
 {
     QString text = QStringLiteral("Capture is not running on %1: %2").arg(Sniffer1_.Interface().Address(), ErrDesc);
     if (ErrNum == 10013)
-        text += QStringLiteral(" Grant the capture helper the capability: setcap cap_net_raw+ep %1")
-                    .arg(QString::fromStdString(CaptureHelper::HelperPath()));
+        text += QStringLiteral(" Capturing needs root, or membership of group %1 (sudo adduser USER %1, then log "
+                               "in again) while the capture helper holds the capability: setcap cap_net_raw+ep %2")
+                    .arg(QLatin1String(CaptureHelper::GroupName), QString::fromStdString(CaptureHelper::HelperPath()));
     captureFailed_ = true;
     SetCaptureStatus(text);
 }

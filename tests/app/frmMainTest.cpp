@@ -5,6 +5,7 @@
 #include "ui/header/SkinnedHeader.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QHeaderView>
@@ -216,7 +217,12 @@ TEST_F(frmMainTest, RefusedCaptureIsExplainedAndArmsTheRotationWhichAPacketDisar
     window->tmrStart_Timer();
     EXPECT_FALSE(window->tmrStart().isActive());
     EXPECT_TRUE(window->CaptureStatus().startsWith(QStringLiteral("Capture is not running on "))) << window->CaptureStatus().toStdString();
-    EXPECT_TRUE(window->CaptureStatus().contains(QStringLiteral("setcap cap_net_raw+ep"))) << window->CaptureStatus().toStdString();
+    EXPECT_TRUE(window->CaptureStatus().endsWith(
+        QStringLiteral(": Permission denied. Capturing needs root, or membership of group strandle-capture (sudo adduser "
+                       "USER strandle-capture, then log in again) while the capture helper holds the capability: "
+                       "setcap cap_net_raw+ep ")
+        + QCoreApplication::applicationDirPath() + QStringLiteral("/strandle-capture-helper")))
+        << window->CaptureStatus().toStdString();
     EXPECT_TRUE(window->tmrTimeOut().isActive());
     EXPECT_EQ(window->tmrTimeOut().interval(), 1000);
     emit window->Sniffer1().OnPacket(MediaRequest("/index.html"));

@@ -409,32 +409,48 @@ TEST(StrandleScan, LiveOptionsThatMakeNoSense)
     EXPECT_TRUE(help.out.contains(QLatin1String("--driver")));
 }
 
+// Refused, both back-ends say what lets a user capture, and name the helper
+// beside the program: one that runs but lacks the capability, and one that
+// this user may not run at all (installed for its group alone).
 TEST(StrandleScan, UnprivilegedCaptureExplainsTheCapability)
 {
     SKIP_UNLESS_ROOT();
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (setpriv.isEmpty())
         GTEST_SKIP() << "setpriv (util-linux) is not installed";
-    for (const QStringList& options : {QStringList {}, QStringList {QStringLiteral("--driver")}}) {
-        SCOPED_TRACE(options.join(QLatin1Char(' ')).toStdString());
-        QProcess process;
-        process.start(setpriv, QStringList {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                            QStringLiteral("--clear-groups"),
-                                            QStringLiteral(STRANDLE_BIN_DIR "/strandle-scan"),
-                                            QStringLiteral("-i"), QStringLiteral("lo")}
-                                   + options);
-        process.closeWriteChannel();
-        ASSERT_TRUE(process.waitForFinished(20000)) << "strandle-scan kept running without the capability";
-        const QString err = QString::fromUtf8(process.readAllStandardError());
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
-        // Both back-ends have their capture socket opened by the helper beside the program.
-        const QString program = QFileInfo(QStringLiteral(STRANDLE_BIN_DIR "/strandle-capture-helper")).canonicalFilePath();
-        EXPECT_TRUE(err.contains(QLatin1String("capturing needs the CAP_NET_RAW capability: run as root, or grant "
-                                               "it with: setcap cap_net_raw+ep ")
-                                 + program))
-            << err.toStdString();
-        EXPECT_FALSE(err.contains(QLatin1String("capturing on lo"))) << err.toStdString();
+    QTemporaryDir groupOnly;
+    ASSERT_TRUE(groupOnly.isValid());
+    QFile::setPermissions(groupOnly.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+    for (const char* name : {"strandle-scan", "strandle-capture-helper"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(STRANDLE_BIN_DIR "/") + QLatin1String(name), groupOnly.filePath(QLatin1String(name))));
+    ASSERT_TRUE(QFile::setPermissions(groupOnly.filePath(QStringLiteral("strandle-capture-helper")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                          | QFile::ExeGroup));
+
+    const QString folders[] = {QStringLiteral(STRANDLE_BIN_DIR), groupOnly.path()};
+    for (const QString& folder : folders) {
+        for (const QStringList& options : {QStringList {}, QStringList {QStringLiteral("--driver")}}) {
+            SCOPED_TRACE((folder + QLatin1Char(' ') + options.join(QLatin1Char(' '))).toStdString());
+            QProcess process;
+            process.start(setpriv, QStringList {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                QStringLiteral("--clear-groups"), folder + QStringLiteral("/strandle-scan"),
+                                                QStringLiteral("-i"), QStringLiteral("lo")}
+                                       + options);
+            process.closeWriteChannel();
+            ASSERT_TRUE(process.waitForFinished(20000)) << "strandle-scan kept running without the capability";
+            const QString err = QString::fromUtf8(process.readAllStandardError());
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
+            const QString helper = QFileInfo(folder + QStringLiteral("/strandle-capture-helper")).canonicalFilePath();
+            EXPECT_TRUE(err.contains(QLatin1String("strandle-scan: capturing needs root, or membership of group "
+                                                   "strandle-capture (sudo adduser USER strandle-capture, then log in "
+                                                   "again) while the capture helper holds the CAP_NET_RAW "
+                                                   "capability: setcap cap_net_raw+ep ")
+                                     + helper + QLatin1Char('\n')))
+                << err.toStdString();
+            EXPECT_FALSE(err.contains(QLatin1String("capturing on lo"))) << err.toStdString();
+        }
     }
 }
 

@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -206,12 +205,11 @@ bool LiveCapture::Resolve(Target& target)
     return false;
 }
 
-// The program that must hold the capture capability: the capture helper when
-// it is installed, else strandle-scan itself.
+// The one program that may hold the capture capability: the helper beside
+// strandle-scan, also when this user may not run it (outside its group).
 QString LiveCapture::CapabilityHolder() const
 {
-    const QString helper = QString::fromStdString(CaptureHelper::HelperPath());
-    return QFileInfo(helper).isExecutable() ? helper : QCoreApplication::applicationFilePath();
+    return QString::fromStdString(CaptureHelper::HelperPath());
 }
 
 void LiveCapture::Fail(const QString& reason, bool permission)
@@ -220,9 +218,10 @@ void LiveCapture::Fail(const QString& reason, bool permission)
                  reason.toLocal8Bit().constData());
     if (permission) {
         std::fprintf(messages_,
-                     "strandle-scan: capturing needs the CAP_NET_RAW capability: run as root, or grant it "
-                     "with: setcap cap_net_raw+ep %s\n",
-                     CapabilityHolder().toLocal8Bit().constData());
+                     "strandle-scan: capturing needs root, or membership of group %s (sudo adduser USER %s, then "
+                     "log in again) while the capture helper holds the CAP_NET_RAW capability: "
+                     "setcap cap_net_raw+ep %s\n",
+                     CaptureHelper::GroupName, CaptureHelper::GroupName, CapabilityHolder().toLocal8Bit().constData());
     }
     failed_ = true;
 }
