@@ -28,7 +28,9 @@ int Outcome(int result)
 }
 
 // Runs the helper with `channel` as its descriptor 3 and an empty environment:
-// it needs nothing from ours. Its pid, or -1 with error set.
+// it needs nothing from ours. It gets a process group of its own, so that a
+// Ctrl-C meant for this program does not end the capture under it: the
+// program ends the capture itself when it stops. Its pid, or -1 with error set.
 pid_t Spawn(const std::string& helperPath, const CaptureRequest& request, int channel, int& error)
 {
     std::vector<std::string> words {helperPath};
@@ -43,8 +45,13 @@ pid_t Spawn(const std::string& helperPath, const CaptureRequest& request, int ch
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, channel, CaptureChannel::HelperDescriptor);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    error = posix_spawn(&pid, helperPath.c_str(), &actions, nullptr, arguments.data(), environment);
+    error = posix_spawn(&pid, helperPath.c_str(), &actions, &attributes, arguments.data(), environment);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return error == 0 ? pid : -1;
 }

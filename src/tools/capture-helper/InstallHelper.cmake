@@ -13,16 +13,21 @@ function(strandle_install_capture_helper)
     set(group strandle-capture)
     set(installed "${CMAKE_INSTALL_PREFIX}/bin/strandle-capture-helper")
     set(helper "$ENV{DESTDIR}${installed}")
-    set(left_to_do "as root: groupadd --system ${group} (unless it exists); chown root:${group} ${installed}; chmod 0750 ${installed}; setcap cap_net_raw+ep ${installed}")
+    set(left_to_do "as root:\n"
+                   "  groupadd --system ${group}    (unless it exists)\n"
+                   "  chown root:${group} ${installed}\n"
+                   "  chmod 0750 ${installed}\n"
+                   "  setcap cap_net_raw+ep ${installed}")
+    string(CONCAT left_to_do ${left_to_do})
 
     file(CHMOD "${helper}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
     if(NOT "$ENV{DESTDIR}" STREQUAL "")
-        message(NOTICE "strandle-capture-helper is staged with mode 0750 only; on the target machine, ${left_to_do}")
+        message(NOTICE "strandle-capture-helper is staged with mode 0750 only. On the target machine, ${left_to_do}")
         return()
     endif()
     execute_process(COMMAND id -u OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT user STREQUAL "0")
-        message(NOTICE "strandle-capture-helper is installed with mode 0750 only (not installing as root); ${left_to_do}")
+        message(NOTICE "strandle-capture-helper is installed with mode 0750 only (not installing as root). Left to do ${left_to_do}")
         return()
     endif()
 
@@ -34,7 +39,7 @@ function(strandle_install_capture_helper)
     if(NOT missing EQUAL 0)
         execute_process(COMMAND "${groupadd_program}" --system ${group} RESULT_VARIABLE failed ERROR_VARIABLE why ERROR_STRIP_TRAILING_WHITESPACE)
         if(NOT failed EQUAL 0)
-            message(WARNING "could not create the group ${group} (${failed} ${why}): strandle-capture-helper stays usable by root only; ${left_to_do}")
+            message(WARNING "could not create the group ${group} (${failed} ${why}): strandle-capture-helper stays usable by root only. Left to do ${left_to_do}")
             return()
         endif()
         message(STATUS "Created the system group ${group}")

@@ -13,6 +13,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -44,6 +45,8 @@ bool Answer(int error, Step step)
 
 int main(int argc, char* argv[])
 {
+    // Whatever else the starting program left open is none of the helper's business.
+    closefrom(channel + 1);
     if (!ChannelIsASocket()) {
         std::fputs("strandle-capture-helper is started by Strandle's programs, not by hand.\n", stderr);
         return 2;
