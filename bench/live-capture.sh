@@ -15,22 +15,31 @@
 #              CAP_NET_RAW without the forwarding cost
 #   WORKDIR    nginx's prefix and every output go to WORKDIR/live (outside the
 #              repo); default ${TMPDIR:-/tmp}/strandle-bench
-# Environment: CONNECTIONS (wrk connection counts, one step each, default
-# "1 2 4 8 16 32"), STEP_SECONDS (wrk's -d, default 10), IDLE_SECONDS
-# (default 30), FORWARD_SECONDS (the forwarding cost's load, default 30; 0
-# skips it), FORWARD_CONNECTIONS (its connections, each pausing 1 ms before
-# every request; default 16), AS_NOBODY=1 (the load steps and the idle capture
-# run strandle-scan as user 65534 through a helper installed as a package
-# installs it; net.core.rmem_max is set to Debian's default meanwhile).
+# Environment: PARTS (which to run, default "load forward idle"),
+# CONNECTIONS (wrk connection counts, one load step each, default
+# "1 2 4 8 16 32"), STEP_SECONDS (wrk's -d, default 10), FORWARD_ROUNDS
+# (default 3) and FORWARD_SECONDS (a round's load, default 20),
+# FORWARD_CONNECTIONS (each pausing 1 ms before every request; default 16),
+# IDLE_SECONDS (default 30), AS_NOBODY=1 (the load steps and the idle
+# capture run strandle-scan as user 65534 through a helper installed as a
+# package installs it; net.core.rmem_max is set to Debian's default
+# meanwhile).
 # Exit status: 0 every goal met, 1 failure, 3 a goal missed.
 set -euo pipefail
 # Decimal points, not commas, in the numbers that awk reads.
 export LC_ALL=C
 
 if (($# < 1 || $# > 2)); then
-    sed -n '12,25s/^# \{0,1\}//p' "$0" >&2
+    sed -n '12,27s/^# \{0,1\}//p' "$0" >&2
     exit 2
 fi
+declare -A part=()
+for name in ${PARTS:-load forward idle}; do
+    case $name in
+    load | forward | idle) part[$name]=1 ;;
+    *) echo "live-capture: PARTS holds $name; the parts are load, forward and idle" >&2; exit 2 ;;
+    esac
+done
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$(cd "$1" && pwd)
 # Checked before anything is made there: nothing may land in the repository.
@@ -41,9 +50,11 @@ esac
 mkdir -p "$work_dir"
 
 read -r -a connections <<<"${CONNECTIONS:-1 2 4 8 16 32}"
+[[ -n ${part[load]:-} ]] || connections=()
 step_seconds=${STEP_SECONDS:-10}
 idle_seconds=${IDLE_SECONDS:-30}
-forward_seconds=${FORWARD_SECONDS:-30}
+forward_seconds=${FORWARD_SECONDS:-20}
+forward_rounds=${FORWARD_ROUNDS:-3}
 forward_connections=${FORWARD_CONNECTIONS:-16}
 # Each connection of the forwarding cost's load waits this long before each request.
 forward_pause_ms=1
@@ -68,14 +79,14 @@ direct_command=("$build_dir/bin/strandle-scan")
 [[ -x ${direct_command[0]} && -x $build_dir/bin/strandle-capture-helper ]] ||
     fail "$build_dir/bin/strandle-scan or strandle-capture-helper is missing; build them first"
 needed=(wrk nginx)
-if [[ $way == helper || $forward_seconds != 0 ]]; then
+if [[ $way == helper || -n ${part[forward]:-} ]]; then
     if [[ $(id -u) == 0 ]]; then
         needed+=(setpriv setcap groupadd groupdel pgrep sysctl)
     elif [[ $way == helper ]]; then
         fail "AS_NOBODY=1 needs root (it makes a group, grants a capability and changes users)"
     else
         echo "live-capture: not root, so the forwarding cost is left out (it runs strandle-scan as 65534)" >&2
-        forward_seconds=0
+        unset 'part[forward]'
     fi
 fi
 for tool in "${needed[@]}"; do
@@ -152,7 +163,7 @@ prepare_helper_way() {
     helper_command=(setpriv --reuid=65534 --regid=65534 --groups="$group" "$unprivileged/strandle-scan")
 }
 
-if [[ $way == helper || $forward_seconds != 0 ]]; then
+if [[ $way == helper || -n ${part[forward]:-} ]]; then
     prepare_helper_way
 fi
 if [[ $way == helper ]]; then
@@ -288,6 +299,15 @@ cpu_ticks() {
     echo "$total"
 }
 
+# queued_ns PID: how long the process's main thread, which reads the capture,
+# has waited for a core while ready to run, in nanoseconds; fails without
+# scheduler statistics.
+queued_ns() {
+    local fields
+    read -r -a fields 2>/dev/null <"/proc/$1/schedstat" || return 1
+    echo "${fields[1]}"
+}
+
 percent() {
     awk -v ticks="$1" -v hz="$hz" -v seconds="$2" 'BEGIN { printf "%.2f", ticks / hz / seconds * 100 }'
 }
@@ -345,22 +365,25 @@ for c in "${connections[@]}"; do
     start_scan "$name" "$way" -i lo
     pid=$scan_pid helper=$helper_pid
     before=$(cpu_ticks "$pid")
+    queued_before=$(queued_ns "$pid") || queued_before=
     helper_before=
     [[ -n $helper ]] && helper_before=$(cpu_ticks "$helper")
     start=$EPOCHREALTIME
     run_wrk "$name" "$threads" "$c" "$step_seconds" live-load.lua "c$c"
     settle "$sent" "$name"
     wall=$(since "$start")
-    busy=- helper_busy=-
+    busy=- helper_busy=- queued=-
     after=$(cpu_ticks "$pid") && busy=$(percent $((after - before)) "$wall")
+    [[ -n $queued_before ]] && after=$(queued_ns "$pid") &&
+        queued=$(awk -v ns=$((after - queued_before)) -v s="$wall" 'BEGIN { printf "%.2f", ns / 1e9 / s * 100 }')
     [[ -n $helper ]] && after=$(cpu_ticks "$helper") && helper_busy=$(percent $((after - helper_before)) "$wall")
     note=
     stop_scan "$name" "$pid" || note="strandle-scan $died"
     detected=$(grep -F "/media/clip-c$c-" "$work_dir/$name.out" | sort -u | wc -l)
     rate=$(awk -v n="$sent" -v us="$micros" 'BEGIN { printf "%.0f", n / us * 1e6 }')
     lost=$((sent - detected))
-    rows+=("$(printf '%5d %3d %9d %9d %8d %9d %7d %7s %6s %7s %7d  %s' "$c" "$threads" "$sent" "$completed" "$rate" \
-        "$detected" "$lost" "$drops" "$busy" "$helper_busy" "$errors" "$note")")
+    rows+=("$(printf '%5d %3d %9d %9d %8d %9d %7d %7s %6s %6s %7s %7d  %s' "$c" "$threads" "$sent" "$completed" \
+        "$rate" "$detected" "$lost" "$drops" "$busy" "$queued" "$helper_busy" "$errors" "$note")")
     if [[ -z $note ]] && ((lost == 0 && drops == 0 && rate > best_rate)); then
         best_rate=$rate
         best_step="-c $c"
@@ -372,65 +395,124 @@ done
 # same competition for the cores. The CPU is read from /proc at both ends of
 # the load, while every process still runs (the helper's time is its own:
 # it would reach strandle-scan's only as the time of a waited-for child,
-# after the helper ends); the packets are those of the summary lines.
+# after the helper ends); the packets are those of the summary lines. Two
+# strandle-scans doing the same work differ by several percent from one
+# start to the next, so the rounds start both afresh and the goal is judged
+# on all rounds together.
 forward_row() {
-    printf '%-7s %9s %9s %6s %6s %8s %8s %8s %6s %9s' "$@"
+    printf '%-5s %-6s %8s %8s %8s %5s %5s %7s %8s %7s %6s %9s %6s' "$@"
 }
+seconds_of() {
+    awk -v t="$1" -v hz="$hz" 'BEGIN { printf "%.2f", t / hz }'
+}
+micros_per_packet() {
+    awk -v t="$1" -v hz="$hz" -v p="$2" 'BEGIN { printf "%.3f", (p > 0 ? t / hz / p * 1e6 : 0) }'
+}
+added_percent() {
+    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (a > 0 ? (b / a - 1) * 100 : 0) }'
+}
+declare -A forward_ticks=([direct]=0 [helper]=0) forward_packets=([direct]=0 [helper]=0) forward_helper_ticks=([direct]=0 [helper]=0)
 forward_rows=()
-forward_added=
-if ((forward_seconds > 0)); then
-    echo
-    echo "Forwarding cost: wrk -t 2 -c $forward_connections -d ${forward_seconds}s, each connection pausing ${forward_pause_ms} ms" \
-        "before each request; strandle-scan as root and as 65534 capture lo at once ..."
-    start_scan forward-direct direct -i lo
-    direct_pid=$scan_pid
-    start_scan forward-helper helper -i lo
-    forward_pid=$scan_pid forward_helper=$helper_pid
-    direct_before=$(cpu_ticks "$direct_pid")
-    scan_before=$(cpu_ticks "$forward_pid")
-    helper_before=$(cpu_ticks "$forward_helper")
-    start=$EPOCHREALTIME
-    run_wrk forward 2 "$forward_connections" "$forward_seconds" live-load-paced.lua forward "$forward_pause_ms"
-    settle "$sent" forward-direct forward-helper
-    wall=$(since "$start")
-    now=$(cpu_ticks "$direct_pid") || fail "strandle-scan as root died under the load"
-    direct_ticks=$((now - direct_before))
-    now=$(cpu_ticks "$forward_pid") || fail "strandle-scan as 65534 died under the load"
-    scan_ticks=$((now - scan_before))
-    now=$(cpu_ticks "$forward_helper") || fail "the capture helper died under the load"
-    helper_ticks=$((now - helper_before))
-    forward_rate=$(awk -v n="$sent" -v us="$micros" 'BEGIN { printf "%.0f", n / us * 1e6 }')
-    per_packet=()
-    for run in direct helper; do
-        if [[ $run == direct ]]; then
-            stop_scan forward-direct "$direct_pid" || continue
-            scan_part=$direct_ticks helper_part=0 helper_shown=-
-        else
-            stop_scan forward-helper "$forward_pid" || continue
-            scan_part=$scan_ticks helper_part=$helper_ticks helper_shown=$(awk -v t="$helper_ticks" -v hz="$hz" 'BEGIN { printf "%.2f", t / hz }')
+forward_wall=0
+
+# forward_round N: starts both captures, runs the load, reads their CPU,
+# stops them; adds a row per way and, when both ended well, their figures to
+# the totals.
+forward_round() {
+    local tag=forward-r$1 way_now now complete=1 rate added='' detected total helper_shown
+    local -A pid_of helper_of_way ticks_of helper_ticks_of packets_of per_packet
+    start_scan "$tag-direct" direct -i lo
+    pid_of[direct]=$scan_pid helper_of_way[direct]=
+    start_scan "$tag-helper" helper -i lo
+    pid_of[helper]=$scan_pid helper_of_way[helper]=$helper_pid
+    for way_now in direct helper; do
+        ticks_of[$way_now]=$(cpu_ticks "${pid_of[$way_now]}")
+        helper_ticks_of[$way_now]=0
+        if [[ -n ${helper_of_way[$way_now]} ]]; then
+            helper_ticks_of[$way_now]=$(cpu_ticks "${helper_of_way[$way_now]}")
         fi
-        detected=$(grep -F "/media/clip-forward-" "$work_dir/forward-$run.out" | sort -u | wc -l)
-        total=$((scan_part + helper_part))
-        micros_per_packet=$(awk -v t="$total" -v hz="$hz" -v p="$packets" 'BEGIN { printf "%.3f", (p > 0 ? t / hz / p * 1e6 : 0) }')
-        per_packet+=("$micros_per_packet")
-        forward_rows+=("$(forward_row "$run" "$packets" "$detected" $((sent - detected)) "$drops" \
-            "$(awk -v t="$scan_part" -v hz="$hz" 'BEGIN { printf "%.2f", t / hz }')" "$helper_shown" \
-            "$(awk -v t="$total" -v hz="$hz" 'BEGIN { printf "%.2f", t / hz }')" "$(percent "$total" "$wall")" \
-            "$micros_per_packet")")
     done
-    if ((${#per_packet[@]} == 2)); then
-        forward_added=$(awk -v a="${per_packet[0]}" -v b="${per_packet[1]}" 'BEGIN { printf "%.1f", (a > 0 ? (b / a - 1) * 100 : 0) }')
+    start=$EPOCHREALTIME
+    run_wrk "$tag" 2 "$forward_connections" "$forward_seconds" live-load-paced.lua "$tag" "$forward_pause_ms"
+    settle "$sent" "$tag-direct" "$tag-helper"
+    wall=$(since "$start")
+    for way_now in direct helper; do
+        now=$(cpu_ticks "${pid_of[$way_now]}") || fail "strandle-scan ($way_now) died under the load"
+        ticks_of[$way_now]=$((now - ticks_of[$way_now]))
+        if [[ -n ${helper_of_way[$way_now]} ]]; then
+            now=$(cpu_ticks "${helper_of_way[$way_now]}") || fail "the capture helper died under the load"
+            helper_ticks_of[$way_now]=$((now - helper_ticks_of[$way_now]))
+        fi
+    done
+    rate=$(awk -v n="$sent" -v us="$micros" 'BEGIN { printf "%.0f", n / us * 1e6 }')
+    for way_now in direct helper; do
+        if ! stop_scan "$tag-$way_now" "${pid_of[$way_now]}"; then
+            complete=0
+            forward_rows+=("$(forward_row "$1" "$way_now" "$rate") strandle-scan $died")
+            continue
+        fi
+        detected=$(grep -F "/media/clip-$tag-" "$work_dir/$tag-$way_now.out" | sort -u | wc -l)
+        total=$((ticks_of[$way_now] + helper_ticks_of[$way_now]))
+        packets_of[$way_now]=$packets
+        per_packet[$way_now]=$(micros_per_packet "$total" "$packets")
+        helper_shown=-
+        if [[ $way_now == helper ]]; then
+            helper_shown=$(seconds_of "${helper_ticks_of[$way_now]}")
+            [[ -z ${per_packet[direct]:-} ]] || added=$(added_percent "${per_packet[direct]}" "${per_packet[helper]}")
+        fi
+        forward_rows+=("$(forward_row "$1" "$way_now" "$rate" "$packets" "$detected" $((sent - detected)) "$drops" \
+            "$(seconds_of "${ticks_of[$way_now]}")" "$helper_shown" "$(seconds_of "$total")" "$(percent "$total" "$wall")" \
+            "${per_packet[$way_now]}" "${added:--}")")
+    done
+    if ((complete)); then
+        for way_now in direct helper; do
+            forward_ticks[$way_now]=$((forward_ticks[$way_now] + ticks_of[$way_now]))
+            forward_helper_ticks[$way_now]=$((forward_helper_ticks[$way_now] + helper_ticks_of[$way_now]))
+            forward_packets[$way_now]=$((forward_packets[$way_now] + packets_of[$way_now]))
+        done
+        forward_wall=$(awk -v a="$forward_wall" -v b="$wall" 'BEGIN { print a + b }')
+        forward_complete=$((forward_complete + 1))
+    fi
+}
+
+forward_added=
+forward_complete=0
+if [[ -n ${part[forward]:-} ]]; then
+    echo
+    echo "Forwarding cost: $forward_rounds rounds of wrk -t 2 -c $forward_connections -d ${forward_seconds}s, each connection" \
+        "pausing ${forward_pause_ms} ms before each request; strandle-scan as root and as 65534 capture lo at once ..."
+    for ((round = 1; round <= forward_rounds; round++)); do
+        forward_round "$round"
+    done
+    if ((forward_complete == forward_rounds)); then
+        all_per_packet=()
+        for way_now in direct helper; do
+            total=$((forward_ticks[$way_now] + forward_helper_ticks[$way_now]))
+            all_per_packet+=("$(micros_per_packet "$total" "${forward_packets[$way_now]}")")
+            helper_shown=-
+            if [[ $way_now == helper ]]; then
+                helper_shown=$(seconds_of "${forward_helper_ticks[$way_now]}")
+                forward_added=$(added_percent "${all_per_packet[0]}" "${all_per_packet[1]}")
+            fi
+            forward_rows+=("$(forward_row all "$way_now" - "${forward_packets[$way_now]}" - - - \
+                "$(seconds_of "${forward_ticks[$way_now]}")" "$helper_shown" "$(seconds_of "$total")" \
+                "$(percent "$total" "$forward_wall")" "${all_per_packet[-1]}" "${forward_added:--}")")
+        done
     fi
 fi
 
 end_process "$nginx_pid"
 nginx_pid=
 
-echo
-echo "Idle capture, ${idle_seconds}s each (no traffic made here; packets seen are the machine's own) ..."
+backends=()
+if [[ -n ${part[idle]:-} ]]; then
+    backends=(raw-socket driver)
+    echo
+    echo "Idle capture, ${idle_seconds}s each (no traffic made here; packets seen are the machine's own) ..."
+fi
 idle_rows=()
 idle_worst=0
-for backend in raw-socket driver; do
+for backend in "${backends[@]}"; do
     args=(-i lo)
     [[ $backend == driver ]] && args+=(--driver)
     start_scan "idle-$backend" "$way" "${args[@]}"
@@ -458,23 +540,28 @@ for backend in raw-socket driver; do
     idle_worst=$(awk -v a="$idle_worst" -v b="$used" 'BEGIN { print (b > a ? b : a) }')
 done
 
-echo
-echo "Load on loopback (sent = requests wrk wrote; detected = distinct URLs strandle-scan printed;" \
-    "scan% and helper% = CPU in % of one core):"
-printf '%5s %3s %9s %9s %8s %9s %7s %7s %6s %7s %7s\n' conns thr sent completed "req/s" detected lost drops "scan%" "helper%" errors
-printf '%s\n' "${rows[@]}"
-if ((forward_seconds > 0)); then
+if [[ -n ${part[load]:-} ]]; then
     echo
-    echo "Forwarding cost at ${forward_rate:-?} req/s for ${forward_seconds}s, both capturing at once" \
-        "(CPU = user + system over the load; per packet = that / packets seen):"
-    forward_row way packets detected lost drops "scan s" "helper s" "total s" "CPU%" "us/packet"
+    echo "Load on loopback (sent = requests wrk wrote; detected = distinct URLs strandle-scan printed;" \
+        "scan% and helper% = CPU in % of one core; wait% = strandle-scan ready to run but waiting for a core):"
+    printf '%5s %3s %9s %9s %8s %9s %7s %7s %6s %6s %7s %7s\n' conns thr sent completed "req/s" detected lost drops \
+        "scan%" "wait%" "helper%" errors
+    printf '%s\n' "${rows[@]}"
+fi
+if [[ -n ${part[forward]:-} ]]; then
+    echo
+    echo "Forwarding cost, ${forward_seconds}s a round, both ways capturing at once (CPU = user + system over the load;" \
+        "us/packet = that / packets seen; added = helper way's us/packet over the direct way's):"
+    forward_row round way "req/s" packets detected lost drops "scan s" "helper s" "total s" "CPU%" "us/packet" "added%"
     echo
     printf '%s\n' "${forward_rows[@]}"
 fi
-echo
-echo "Idle capture on lo (% of one core over ${idle_seconds}s; total = strandle-scan + helper):"
-printf '%-11s %7s %8s %8s %8s %8s %7s\n' back-end "scan %" "helper %" "total %" "CPU s" packets drops
-printf '%s\n' "${idle_rows[@]}"
+if [[ -n ${part[idle]:-} ]]; then
+    echo
+    echo "Idle capture on lo (% of one core over ${idle_seconds}s; total = strandle-scan + helper):"
+    printf '%-11s %7s %8s %8s %8s %8s %7s\n' back-end "scan %" "helper %" "total %" "CPU s" packets drops
+    printf '%s\n' "${idle_rows[@]}"
+fi
 echo
 
 status=0
@@ -490,16 +577,18 @@ goal() {
 echo "Goals:"
 if [[ -n $best_step ]]; then
     goal "highest loss-free rate ${best_rate} req/s (wrk $best_step; at least $goal_rate)" $((best_rate >= goal_rate))
-else
+elif [[ -n ${part[load]:-} ]]; then
     goal "no step was loss-free (wanted at least $goal_rate req/s)" 0
 fi
-goal "idle capture at most ${idle_worst}% of one core with the helper, both back-ends (under ${goal_idle_percent}%)" \
-    "$(awk -v a="$idle_worst" -v g="$goal_idle_percent" 'BEGIN { print (a < g) }')"
 if [[ -n $forward_added ]]; then
-    goal "forwarding through the helper adds ${forward_added}% CPU per packet (under ${goal_forward_percent}%)" \
+    goal "forwarding through the helper adds ${forward_added}% CPU per packet, $forward_rounds rounds together (under ${goal_forward_percent}%)" \
         "$(awk -v a="$forward_added" -v g="$goal_forward_percent" 'BEGIN { print (a < g) }')"
-elif ((forward_seconds > 0)); then
+elif [[ -n ${part[forward]:-} ]]; then
     failed=1
+fi
+if [[ -n ${part[idle]:-} ]]; then
+    goal "idle capture at most ${idle_worst}% of one core with the helper, both back-ends (under ${goal_idle_percent}%)" \
+        "$(awk -v a="$idle_worst" -v g="$goal_idle_percent" 'BEGIN { print (a < g) }')"
 fi
 if ((failed)); then
     echo "FAILED: strandle-scan did not survive every run (see above)"

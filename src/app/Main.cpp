@@ -8,6 +8,7 @@
 #include "app/TahomaFace.h"
 #include "app/frmMain.h"
 #include "platform/SingleInstance.h"
+#include "platform/TerminalText.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -20,11 +21,7 @@ namespace {
 // write to a terminal.
 QByteArray Printable(const QString& text)
 {
-    QString printable = text;
-    for (QChar& character : printable)
-        if (character.unicode() < 0x20 || character.unicode() == 0x7F)
-            character = QLatin1Char('?');
-    return printable.toUtf8();
+    return TerminalText::Escaped(text).toUtf8();
 }
 
 // Tells on stderr each change of a row's status but its progress, so that a

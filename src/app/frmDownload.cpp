@@ -206,6 +206,7 @@ void frmDownload::Downloader1_Answered(qint64 MaxBytes)
         close();
         return;
     }
+    announced_ = MaxBytes;
     lblFileSize_->setText(QStringLiteral("File Size:") + StatusText::Cut(StatusText::Megabytes(MaxBytes))
                           + QStringLiteral("MB"));
     SetTopMost(this, 1);
@@ -283,19 +284,22 @@ void frmDownload::CmdStartDownload_Click()
     const QString fileName = name + QLatin1Char('.') + Tag_;
     const QString folder = SafeFolderPath(ComboTargetPath_->Text());
 
+    // A Yes lets the job write over the file that is there; otherwise the
+    // job only writes a file it makes itself.
+    bool replace = false;
     if (QFileInfo::exists(folder + fileName) && environment_.confirmOverwrite) {
         const QPointer<frmDownload> alive(this);
-        const bool again = environment_.confirmOverwrite(OverwriteQuestion);
+        replace = environment_.confirmOverwrite(OverwriteQuestion);
         if (!alive)
             return;
-        if (!again) {
+        if (!replace) {
             close();
             return;
         }
     }
     if (environment_.scheduler)
-        environment_.scheduler->StartNew({folder, fileName, lblURL_->text(), ComboConvertType_->Text()},
-                                         QTime::currentTime());
+        environment_.scheduler->StartNew(
+            {folder, fileName, lblURL_->text(), ComboConvertType_->Text(), announced_, replace}, QTime::currentTime());
     close();
 }
 

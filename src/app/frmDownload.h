@@ -101,6 +101,8 @@ private:
     Environment environment_;
     QPixmap picture_;
     QString Tag_;
+    // The size the probe announced for the offered file.
+    qint64 announced_ = 0;
     // The URL has been taken: later changes of lblURL start nothing.
     bool probeStarted_ = false;
     SizeProbe Downloader1_;

@@ -14,10 +14,11 @@ constexpr int FileWaitStepMs = 100;
 
 } // namespace
 
-DownloadJob::DownloadJob(DownloadList& list, const QString& FileKey, QObject* parent)
+DownloadJob::DownloadJob(DownloadList& list, const QString& FileKey, const JobTerms& terms, QObject* parent)
     : QObject(parent)
     , list_(list)
     , FileKey_(FileKey)
+    , terms_(terms)
 {
     tmrConvert_.setSingleShot(true);
     tmrConvert_.setInterval(ConvertDelayMs);
@@ -59,7 +60,7 @@ void DownloadJob::Start()
     fileName_ = row->OrignalName;
     convertType_ = row->ConvertType;
     transferring_ = true;
-    Downloader2_.BeginDownload(row->URL, folder_ + fileName_);
+    Downloader2_.BeginDownload(row->URL, folder_ + fileName_, terms_.claim);
 }
 
 bool DownloadJob::Stop()
@@ -100,7 +101,15 @@ void DownloadJob::Downloader2_DownloadProgress(qint64 CurBytes, qint64 MaxBytes)
 void DownloadJob::Downloader2_DownloadComplete(qint64, const QString& SaveFile)
 {
     transferring_ = false;
-    const qint64 saved = QFileInfo(SaveFile).size();
+    const qint64 saved = Downloader2_.Received();
+    // A server that announces no length, or a length of 0, ends the transfer
+    // early without it counting as cut.
+    if (saved < terms_.announcedBytes) {
+        FailDownload(SaveFile, QStringLiteral("The server sent %1 of the %2 bytes it announced")
+                                   .arg(saved)
+                                   .arg(terms_.announcedBytes));
+        return;
+    }
     QPointer<DownloadJob> self(this);
     emit Saved(FileKey_, SaveFile, saved);
     if (!self)
@@ -144,9 +153,14 @@ void DownloadJob::Downloader2_DownloadError(const QString& SaveFile, const QStri
     if (!transferring_)
         return;
     transferring_ = false;
-    list_.SetStatus(FileKey_, StatusText::Failed(strError));
+    FailDownload(SaveFile, strError);
+}
+
+void DownloadJob::FailDownload(const QString& SaveFile, const QString& reason)
+{
+    list_.SetStatus(FileKey_, StatusText::Failed(reason));
     QPointer<DownloadJob> self(this);
-    emit Failed(FileKey_, SaveFile, strError);
+    emit Failed(FileKey_, SaveFile, reason);
     if (self)
         End();
 }
@@ -235,11 +249,15 @@ void DownloadJob::EndConversion()
     tmrConvert_.stop();
 }
 
+// The file the transfer left is the row's own from now on: the next run may
+// write it again as long as nobody else has changed it.
 void DownloadJob::End()
 {
     if (ended_)
         return;
     ended_ = true;
+    if (const std::optional<FileStamp>& output = Downloader2_.Output())
+        terms_.claim = {OutputClaim::Existing::Own, *output};
     fileWait_.stop();
     tmrConvert_.stop();
     emit Ended(FileKey_);

@@ -2,6 +2,7 @@
 
 #include "convert/AVCCTL.h"
 #include "download/DownloaderIII.h"
+#include "download/OutputFile.h"
 
 #include <QObject>
 #include <QPointer>
@@ -9,6 +10,16 @@
 #include <QTimer>
 
 class DownloadList;
+
+// What a job is given beyond its row. The scheduler keeps it from one run of
+// the row to the next.
+struct JobTerms {
+    // The size the probe announced, 0 when unknown: a transfer that brings
+    // fewer bytes has not saved the file, however it ended.
+    qint64 announcedBytes = 0;
+    // The file already under the row's name that the transfer may write.
+    OutputClaim claim;
+};
 
 // One running job of the download list: it downloads the row's URL to the
 // row's Path + OrignalName, converts the file when the row's ConvertType asks
@@ -19,6 +30,10 @@ class DownloadList;
 // Ended comes exactly once, when the job no longer needs its slot:
 // downloaded without conversion, converted, failed, or stopped. The owner
 // deletes the job only after Ended or Stop.
+//
+// A file already under the row's name is written only as the terms' claim
+// allows; the file the transfer leaves becomes the row's own, which the
+// next run of the row may write again while nobody else has changed it.
 class DownloadJob : public QObject {
     Q_OBJECT
 
@@ -26,7 +41,7 @@ public:
     // How long the downloaded file may take to appear before a conversion.
     static constexpr int FileWaitLimitMs = 10000;
 
-    DownloadJob(DownloadList& list, const QString& FileKey, QObject* parent = nullptr);
+    DownloadJob(DownloadList& list, const QString& FileKey, const JobTerms& terms, QObject* parent = nullptr);
     ~DownloadJob() override;
 
     // The folder the transcoder lies in; the program's own folder unless set.
@@ -40,6 +55,8 @@ public:
     bool Stop();
 
     const QString& FileKey() const { return FileKey_; }
+    // The terms for the row's next run.
+    const JobTerms& Terms() const { return terms_; }
     DownloaderIII& Downloader2() { return Downloader2_; }
     AVCCTL& AVCCTL1() { return AVCCTL1_; }
     QTimer& tmrConvert() { return tmrConvert_; }
@@ -61,6 +78,7 @@ private:
     void Downloader2_DownloadComplete(qint64 MaxBytes, const QString& SaveFile);
     void Downloader2_DownloadCancelled(qint64 CurBytes, const QString& SaveFile);
     void Downloader2_DownloadError(const QString& SaveFile, const QString& strError);
+    void FailDownload(const QString& SaveFile, const QString& reason);
     void WaitForFile();
     void tmrConvert_Timer();
     void AVCCTL1_Progress(int GrossTime, int CurrentTime);
@@ -71,6 +89,7 @@ private:
 
     DownloadList& list_;
     QString FileKey_;
+    JobTerms terms_;
     QString folder_;
     QString fileName_;
     QString convertType_;

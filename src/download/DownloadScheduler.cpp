@@ -1,6 +1,7 @@
 #include "download/DownloadScheduler.h"
 
 #include "download/DownloadList.h"
+#include "download/ProposedName.h"
 #include "download/StatusText.h"
 
 #include <QPointer>
@@ -24,14 +25,20 @@ QString DownloadScheduler::StartNew(const JobRequest& request, const QTime& now)
 {
     if (shuttingDown_)
         return {};
+    // Whoever made the name, it is one file of the folder and holds no
+    // control character (a NUL would end the path early, at another file).
+    const QString fileName = ProposedName::SafeName(request.fileName);
     DownloadRow row;
     row.Key = DownloadList::NewKey(now);
-    row.Name = request.fileName;
+    row.Name = fileName;
     row.Path = request.folder;
     row.URL = request.URL;
-    row.OrignalName = request.fileName;
+    row.OrignalName = fileName;
     row.ConvertType = request.ConvertType;
     const QString key = list_.AddRow(row);
+    const OutputClaim::Existing existing =
+        request.replaceExisting ? OutputClaim::Existing::Any : OutputClaim::Existing::None;
+    terms_[key] = {request.announcedBytes, {existing, {}}};
     Begin(key, true);
     return key;
 }
@@ -78,7 +85,8 @@ void DownloadScheduler::Run(const QString& key)
 {
     ++ProcessCount_;
     list_.SetStatus(key, StatusText::Connecting());
-    auto* job = new DownloadJob(list_, key, this);
+    const auto terms = terms_.find(key);
+    auto* job = new DownloadJob(list_, key, terms == terms_.end() ? JobTerms() : terms->second, this);
     if (!applicationDirectory_.isEmpty())
         job->setApplicationDirectory(applicationDirectory_);
     connect(job, &DownloadJob::Ended, this, &DownloadScheduler::OnEnded);
@@ -93,12 +101,17 @@ void DownloadScheduler::Run(const QString& key)
     job->Start();
 }
 
-// The job is still inside its own handler: it goes once that returns.
+// The job is still inside its own handler: it goes once that returns. What
+// it leaves for the row's next run is kept while the row is there.
 void DownloadScheduler::OnEnded(const QString& key)
 {
     const auto found = ConvertForms_.find(key);
     if (found == ConvertForms_.end())
         return;
+    if (list_.Contains(key))
+        terms_[key] = found->second->Terms();
+    else
+        terms_.erase(key);
     found->second->deleteLater();
     ConvertForms_.erase(found);
     --ProcessCount_;
@@ -118,6 +131,7 @@ bool DownloadScheduler::Stop(const QString& key)
 void DownloadScheduler::Delete(const QString& key)
 {
     list_.RemoveRow(key);
+    terms_.erase(key);
     if (DownloadJob* job = ConvertForms(key))
         job->Stop();
 }

@@ -16,6 +16,11 @@ struct JobRequest {
     QString fileName;
     QString URL;
     QString ConvertType;
+    // The size the probe announced, 0 when unknown.
+    qint64 announcedBytes = 0;
+    // The user agreed to replace the file already under the name. Without
+    // that a job writes only a file it made itself.
+    bool replaceExisting = false;
 };
 
 // The job slots and the queue of the download list: at most five jobs
@@ -38,8 +43,9 @@ public:
     // The folder jobs run the transcoder from; the program's own unless set.
     void setApplicationDirectory(const QString& Directory);
 
-    // A new job: its row is added (under a key of its own) and started or
-    // queued. Returns the row's key; empty once shutting down.
+    // A new job: its row is added (under a key of its own, the file name
+    // made safe) and started or queued. Returns the row's key; empty once
+    // shutting down.
     QString StartNew(const JobRequest& request, const QTime& now);
     // Start command on a row that is not busy: Name back to OrignalName, then
     // a slot or the queue. False when the row is busy, gone, or shutting down.
@@ -88,5 +94,8 @@ private:
     QString applicationDirectory_;
     int ProcessCount_ = 0;
     std::map<QString, DownloadJob*> ConvertForms_;
+    // Each row's terms, from its request and then from its last run; a row
+    // without any is started on default terms.
+    std::map<QString, JobTerms> terms_;
     bool shuttingDown_ = false;
 };

@@ -18,12 +18,12 @@ Downloader::~Downloader()
         CancelAllDownload();
 }
 
-void Downloader::BeginDownload(const QString& URL, const QString& SaveFile, int, int AsyncReadOptions)
+void Downloader::BeginDownload(const QString& URL, const QString& SaveFile, int, int AsyncReadOptions, QString* refusal)
 {
     // Each read gets a name of its own, so that two transfers into the same
     // file do not mix their bytes; the table still knows them by file name.
     const QString readName = QString::number(++nextRead_);
-    if (!reader_.BeginUrlRead(URL, readName, AsyncReadOptions))
+    if (!reader_.BeginUrlRead(URL, readName, AsyncReadOptions, refusal))
         return;
     transfers_[readName] = Transfer {SaveFile, nullptr};
     saveFiles_.append(SaveFile);

@@ -29,8 +29,9 @@ public:
 
     // Starts fetching URL into SaveFile (a relative name lies in the current
     // folder). index is not used. Returns quietly, adding nothing, when the
-    // fetch cannot be started.
-    void BeginDownload(const QString& URL, const QString& SaveFile, int index, int AsyncReadOptions = 0);
+    // fetch cannot be started; the reason then goes to refusal when given.
+    void BeginDownload(const QString& URL, const QString& SaveFile, int index, int AsyncReadOptions = 0,
+                       QString* refusal = nullptr);
 
     // Stops every transfer and empties the table; always true.
     bool CancelAllDownload();

@@ -1,7 +1,6 @@
 #include "DownloaderIII.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QPointer>
 
 DownloaderIII::DownloaderIII(QObject* parent)
@@ -25,7 +24,7 @@ DownloaderIII::~DownloaderIII()
     writerThread_.wait();
 }
 
-void DownloaderIII::BeginDownload(const QString& URL, const QString& Filename)
+void DownloaderIII::BeginDownload(const QString& URL, const QString& Filename, const OutputClaim& claim)
 {
     // A transfer still running is stopped where it is, without an event.
     if (stage_ != Stage::Idle) {
@@ -34,6 +33,7 @@ void DownloaderIII::BeginDownload(const QString& URL, const QString& Filename)
     }
     uFileName_ = Filename;
     Cancelled_ = false;
+    output_.reset();
     received_ = 0;
 
     // The read is started before the file is opened: an address that cannot
@@ -44,25 +44,24 @@ void DownloaderIII::BeginDownload(const QString& URL, const QString& Filename)
         emit DownloadError(uFileName_, error);
         return;
     }
-    const bool existed = QFile::exists(Filename);
     // Opened without truncation: an existing file keeps its content until
     // data is written over it. The writes are large; the writer needs no
     // buffer of its own, and a failed write shows at once.
-    auto file = std::make_unique<QFile>(Filename);
-    if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+    std::unique_ptr<OutputFile> file = OutputFile::Open(Filename, claim, error);
+    if (!file) {
         reader_.CancelUrlRead(Filename);
-        emit DownloadError(uFileName_, file->errorString());
+        emit DownloadError(uFileName_, error);
         return;
     }
-    startWriter(std::move(file), existed);
+    startWriter(std::move(file));
 }
 
 // One thread per downloader: a transfer whose writes wait on its file (the
 // kernel's write-back of that file holds it) holds up no other transfer.
-void DownloaderIII::startWriter(std::unique_ptr<QFile> file, bool existed)
+void DownloaderIII::startWriter(std::unique_ptr<OutputFile> file)
 {
     const quint64 transfer = ++transfer_;
-    writer_ = new FileWriter(std::move(file), existed);
+    writer_ = new FileWriter(std::move(file));
     connect(writer_, &FileWriter::Written, this, [this, transfer](qint64 bytes) { onWritten(transfer, bytes); });
     connect(writer_, &FileWriter::WriteFailed, this,
             [this, transfer](const QString& error) { onWriteFailed(transfer, error); });
@@ -153,6 +152,7 @@ void DownloaderIII::onFinished(quint64 transfer, const QString& writeError)
 {
     if (transfer != transfer_ || stage_ != Stage::Ending)
         return;
+    output_ = writer_->Left();
     releaseWriter();
     if (!endCompleted_) {
         emit DownloadError(uFileName_, endError_);
@@ -191,6 +191,7 @@ QString DownloaderIII::finishNow(FileWriter::End how)
     QString error;
     QMetaObject::invokeMethod(
         writer, [writer, how, &error] { error = writer->Finish(how); }, Qt::BlockingQueuedConnection);
+    output_ = writer->Left();
     releaseWriter();
     return error;
 }

@@ -1,17 +1,23 @@
 #pragma once
 
 #include "download/FileWriter.h"
+#include "download/OutputFile.h"
 #include "platform/UrlReader.h"
 
 #include <QObject>
 #include <QString>
 #include <QThread>
 
+#include <optional>
+
 // Saves one URL into one file. The body is written to the file as it
 // arrives; whatever the end, the file then holds exactly the bytes received
 // (the whole body after completion, even an empty one, the part received
-// after a cancel). A file that was there before is left untouched until the
-// first byte arrives, and by a cancel or failure before that.
+// after a cancel). The file is never reached through a link, and a file that
+// is there already under the name is written only as the claim allows; such
+// a file is left untouched until the first byte arrives, and by a cancel or
+// failure before that. A completion whose file is not whole under its name
+// by then (deleted, moved, replaced) is an error.
 //
 // The file is written on a thread of the downloader's own, so that the
 // thread that runs the transfer (the window's) never waits on the disk. The
@@ -30,7 +36,7 @@ public:
 
     // Starts fetching URL into the file Filename (full path). Failures are
     // reported as DownloadError.
-    void BeginDownload(const QString& URL, const QString& Filename);
+    void BeginDownload(const QString& URL, const QString& Filename, const OutputClaim& claim = {});
 
     // Stops the running transfer, keeping the part received so far: true and
     // DownloadCancelled. With no transfer running: false and DownloadError.
@@ -41,6 +47,12 @@ public:
     const QString& uFileName() const { return uFileName_; }
     // Whether the transfer was cancelled.
     bool Cancelled() const { return Cancelled_; }
+    // The file as the last transfer left it, once that transfer has ended:
+    // the empty stamp when the file is gone (removed, deleted, moved); none
+    // while it runs and when it opened no file.
+    const std::optional<FileStamp>& Output() const { return output_; }
+    // The bytes received, all of them written once the transfer completed.
+    qint64 Received() const { return received_; }
     UrlReader& Reader() { return reader_; }
 
     // The bytes received that wait to be written; at most the limit and one
@@ -66,7 +78,7 @@ private:
         Ending,
     };
 
-    void startWriter(std::unique_ptr<QFile> file, bool existed);
+    void startWriter(std::unique_ptr<OutputFile> file);
     void onProgress(const UrlReadState& state);
     void onComplete(const UrlReadState& state);
     void write(const QByteArray& bytes);
@@ -80,6 +92,7 @@ private:
     UrlReader reader_;
     QString uFileName_;
     bool Cancelled_ = false;
+    std::optional<FileStamp> output_;
     Stage stage_ = Stage::Idle;
     // Tells the writer's messages of this transfer from those of an earlier
     // one that were still on their way.

@@ -1,10 +1,9 @@
 #include "FileWriter.h"
 
-#include <QFile>
+#include "download/OutputFile.h"
 
-FileWriter::FileWriter(std::unique_ptr<QFile> file, bool existed)
+FileWriter::FileWriter(std::unique_ptr<OutputFile> file)
     : file_(std::move(file))
-    , existed_(existed)
 {
 }
 
@@ -15,36 +14,42 @@ void FileWriter::Write(const QByteArray& bytes)
 {
     if (abandoned_ || finished_ || !error_.isEmpty())
         return;
-    // A write cut short (the disk filled up) tells no reason: the rest is
-    // written again, which fails with one.
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 step = file_->write(bytes.constData() + done, bytes.size() - done);
-        if (step <= 0) {
-            error_ = file_->errorString();
-            emit WriteFailed(error_);
-            return;
-        }
-        done += step;
+    error_ = file_->Write(bytes.constData(), bytes.size());
+    if (!error_.isEmpty()) {
+        emit WriteFailed(error_);
+        return;
     }
     written_ += bytes.size();
     emit Written(bytes.size());
 }
 
-// A write that failed half-way is cut off by the resize: the file ends with
-// the last whole write.
 QString FileWriter::Finish(End end)
 {
     if (!finished_) {
         finished_ = true;
-        if (end == End::Failed && written_ == 0 && !existed_) {
-            file_->remove();
-        } else {
-            const bool untouched = end != End::Completed && existed_ && written_ == 0;
-            if (!untouched && (!file_->resize(written_) || !file_->flush()) && error_.isEmpty())
-                error_ = file_->errorString();
-            file_->close();
-        }
+        if (end == End::Failed && written_ == 0 && file_->Created())
+            file_->Remove();
+        else
+            Close(end);
     }
     emit Finished(error_);
     return error_;
+}
+
+// A write that failed half-way is cut off by the resize: the file ends with
+// the last whole write. A completed file counts only once it is closed and
+// found whole under its name.
+void FileWriter::Close(End end)
+{
+    const bool untouched = end != End::Completed && !file_->Created() && written_ == 0;
+    QString error = untouched ? QString() : file_->Resize(written_);
+    if (end == End::Completed && error.isEmpty() && error_.isEmpty()) {
+        error = file_->CloseSaved(written_);
+    } else {
+        const QString closing = file_->Close();
+        if (error.isEmpty())
+            error = closing;
+    }
+    if (error_.isEmpty())
+        error_ = error;
 }

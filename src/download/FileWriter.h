@@ -1,13 +1,13 @@
 #pragma once
 
+#include "download/OutputFile.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
 #include <memory>
-
-class QFile;
 
 // Writes the file of one transfer on a thread of its own, so that the thread
 // that receives the data never waits on the disk (a write may wait there
@@ -22,7 +22,8 @@ public:
     // How the file is left once the transfer is over.
     enum class End {
         // The whole body arrived: the file holds exactly the bytes written,
-        // even none.
+        // even none, and it is an error when the file is no longer whole
+        // under its name (deleted, moved or replaced meanwhile).
         Completed,
         // Stopped on purpose: the file holds exactly the bytes written; a file
         // that was there before and received nothing is left as it was.
@@ -32,19 +33,21 @@ public:
         Failed,
     };
 
-    // existed: whether the file was there before the transfer.
-    FileWriter(std::unique_ptr<QFile> file, bool existed);
+    explicit FileWriter(std::unique_ptr<OutputFile> file);
     ~FileWriter() override;
 
     // Appends the bytes. After a failed write, once finished or abandoned,
     // nothing more is written.
     void Write(const QByteArray& bytes);
-    // Leaves the file as end says and closes it; the reason when a write or
-    // the final resize failed, empty otherwise. Only the first call acts; a
-    // later one returns its result. Finished tells the same.
+    // Leaves the file as end says and closes it; the reason when a write,
+    // the final resize or the final check failed, empty otherwise. Only the
+    // first call acts; a later one returns its result. Finished tells the
+    // same.
     QString Finish(End end);
     // From any thread: the writes still queued are skipped.
     void Abandon() { abandoned_ = true; }
+    // Once finished: the file as the transfer left it (OutputFile::Left).
+    const FileStamp& Left() const { return file_->Left(); }
 
 signals:
     void Written(qint64 bytes);
@@ -52,11 +55,12 @@ signals:
     void Finished(const QString& error);
 
 private:
-    std::unique_ptr<QFile> file_;
-    const bool existed_;
+    void Close(End end);
+
+    std::unique_ptr<OutputFile> file_;
     qint64 written_ = 0;
     bool finished_ = false;
-    // Why a write or the final resize failed.
+    // Why a write, the final resize or the final check failed.
     QString error_;
     std::atomic<bool> abandoned_ {false};
 };

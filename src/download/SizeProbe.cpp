@@ -16,6 +16,14 @@ SizeProbe::SizeProbe(QObject* parent)
         // which must not happen inside the downloader's own event.
         QMetaObject::invokeMethod(this, [this, MaxBytes] { emit Answered(MaxBytes); }, Qt::QueuedConnection);
     });
+    // Every notification of the probe's read carries the announced size, and
+    // the first one comes, without any of the body, once the answer's head is
+    // in. A size ends the probe through DownloadProgress; without one it ends
+    // here, before the body is handed over.
+    connect(&Downloader1_.Reader(), &UrlReader::UrlReadProgress, this, [this](const UrlReadState& state) {
+        if (state.BytesMax == 0)
+            Fail(QStringLiteral("the server announced no size"));
+    });
     connect(&Downloader1_, &Downloader::DownloadComplete, this, [this](qint64, const QString& SaveFile) {
         QFile::remove(SaveFile);
         Fail(QStringLiteral("the server announced no size"));
@@ -27,6 +35,7 @@ SizeProbe::SizeProbe(QObject* parent)
 SizeProbe::~SizeProbe()
 {
     Downloader1_.disconnect(this);
+    Downloader1_.Reader().disconnect(this);
     Downloader1_.CancelAllDownload();
 }
 
@@ -36,9 +45,10 @@ void SizeProbe::Begin(const QString& URL)
         Fail(QStringLiteral("the size probe has no temporary folder: %1").arg(folder_.errorString()));
         return;
     }
-    Downloader1_.BeginDownload(URL, folder_.filePath(QStringLiteral("temp")), 0);
+    QString refusal;
+    Downloader1_.BeginDownload(URL, folder_.filePath(QStringLiteral("temp")), 0, 0, &refusal);
     if (Downloader1_.SaveFiles().size() == 1) {
-        Fail(QStringLiteral("not an http or https address"));
+        Fail(refusal);
         return;
     }
     limit_.start();

@@ -8,11 +8,12 @@
 #include <QTimer>
 
 // Asks a server for the size of a detected file before it is offered. The
-// probe's transfer is stopped as soon as the size is known; what a server
-// sends that announces no size goes into a private temporary folder, never
-// into the current one, and is thrown away. A probe that has not answered
-// within a minute gives up. Exactly one of Answered and Failed comes, after
-// Begin has returned.
+// probe asks for the size and nothing else: its transfer ends as soon as the
+// answer's head is in, whatever it says, so that no body is taken in (a
+// server that announces no size may be a radio station whose body never
+// ends). Its save-file name still lies in a private temporary folder, never
+// in the current one. A probe that has not answered within a minute gives
+// up. Exactly one of Answered and Failed comes, after Begin has returned.
 class SizeProbe : public QObject {
     Q_OBJECT
 
@@ -32,7 +33,8 @@ public:
 signals:
     void Answered(qint64 MaxBytes);
     // reason in words: "the server announced no size", "the size probe
-    // failed: ...", "not an http or https address", "no answer within a minute".
+    // failed", "no answer within a minute", or why the address cannot be
+    // fetched, as the reader words it ("The address has no host", ...).
     void Failed(const QString& reason);
 
 private:

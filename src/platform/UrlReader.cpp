@@ -25,6 +25,63 @@ QString SchemeRefusal(const QUrl& url)
     return QStringLiteral("Only http and https addresses are downloaded, not %1: addresses").arg(url.scheme());
 }
 
+// The host as the address writes it: the authority between the "//" after
+// the scheme and the path, without user information and port. QUrl keeps no
+// host of an address it refuses, so the text is read here to tell what is
+// wrong with it.
+QString WrittenHost(const QString& target)
+{
+    const qsizetype start = target.indexOf(QLatin1Char(':')) + 1;
+    if (!QStringView(target).sliced(start).startsWith(u"//"))
+        return QString();
+    qsizetype end = start + 2;
+    while (end < target.size() && !QStringView(u"/?#").contains(target[end]))
+        ++end;
+    QString host = target.mid(start + 2, end - start - 2);
+    host.remove(0, host.lastIndexOf(QLatin1Char('@')) + 1);
+    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon > host.lastIndexOf(QLatin1Char(']')))
+        host.truncate(colon);
+    return host;
+}
+
+bool IsValidHost(const QString& host)
+{
+    QUrl check;
+    check.setHost(host);
+    return check.isValid() && !check.host().isEmpty();
+}
+
+// Why target cannot be fetched, in words; empty when it can. Addresses are
+// built from captured traffic, so the host may be missing or malformed.
+QString Refusal(const QString& target)
+{
+    const QUrl url(target);
+    if (url.scheme().isEmpty())
+        return QStringLiteral("Not a valid web address: %1").arg(target);
+    if (!IsFetchedScheme(url))
+        return SchemeRefusal(url);
+    if (url.isValid() && !url.host().isEmpty())
+        return QString();
+    const QString host = WrittenHost(target);
+    if (host.isEmpty())
+        return QStringLiteral("The address has no host");
+    if (!IsValidHost(host))
+        return QStringLiteral("The host name is not valid");
+    return QStringLiteral("Not a valid web address: %1").arg(target);
+}
+
+// The network layer reads at most 100 header fields of an HTTP/1 answer, each
+// of at most 100 KB. When a head breaks these limits (or has a malformed line)
+// it drops every field, and reads the body without its length, its transfer
+// coding or a redirect's target, until the connection ends: a kept-alive
+// connection never does. An answer that really has no field cannot be told
+// apart from one whose fields were dropped, and is refused as well.
+bool HeaderUnreadable(const QNetworkReply& reply)
+{
+    return reply.rawHeaderList().isEmpty() && !reply.attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
+}
+
 } // namespace
 
 // One running read. Notifications of a read never overlap: what the reply
@@ -81,17 +138,13 @@ UrlReader::~UrlReader()
 
 bool UrlReader::BeginUrlRead(const QString& target, const QString& readName, int asyncReadOptions, QString* error)
 {
+    const QString refusal = Refusal(target);
+    if (!refusal.isEmpty()) {
+        if (error)
+            *error = refusal;
+        return false;
+    }
     const QUrl url(target);
-    if (!url.isValid() || url.scheme().isEmpty() || (IsFetchedScheme(url) && url.host().isEmpty())) {
-        if (error)
-            *error = QStringLiteral("Not a valid web address: %1").arg(target);
-        return false;
-    }
-    if (!IsFetchedScheme(url)) {
-        if (error)
-            *error = SchemeRefusal(url);
-        return false;
-    }
 
     auto read = std::make_unique<Read>();
     read->serial = ++nextSerial_;
@@ -210,6 +263,12 @@ void UrlReader::onMetaData(QNetworkReply* reply)
     if (!read)
         return;
     watch(*read);
+    if (HeaderUnreadable(*reply)) {
+        fail(*read,
+             QStringLiteral("The header of the server's answer could not be read (no fields, more than 100 fields, "
+                            "a field over 100 KB or a malformed line)"));
+        return;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QUrl location = QUrl::fromEncoded(reply->rawHeader("Location"));
     if (status >= 300 && status < 400 && !location.isEmpty()) {

@@ -53,7 +53,8 @@ public:
     ~UrlReader() override;
 
     // Starts a GET of target and returns at once. False, with the reason in
-    // error, when the read cannot be started (not an http or https URL).
+    // error, when the read cannot be started (not an http or https URL, no
+    // host, a host name that is not valid).
     bool BeginUrlRead(const QString& target, const QString& readName, int asyncReadOptions, QString* error = nullptr);
 
     // Stops the first running read of that name; it sends nothing more.
@@ -75,6 +76,8 @@ public:
     void SetStallLimit(int milliseconds) { stallLimitMs_ = milliseconds; }
 
 signals:
+    // The first progress notification of an answer comes as soon as its head
+    // is in, with no bytes; every one carries the announced size.
     void UrlReadProgress(const UrlReadState& state);
     void UrlReadComplete(const UrlReadState& state);
 

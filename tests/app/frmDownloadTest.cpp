@@ -461,8 +461,31 @@ TEST_F(frmDownloadTest, StartingOverAnExistingFileAsksFirstAndNoDropsTheJob)
             QFile file(existing);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             EXPECT_EQ(file.readAll(), QByteArray("older file"));
+        } else {
+            // The user agreed: the download replaces the file.
+            const QString key = list.KeyAt(0);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return list.Find(key)->Status.startsWith(QLatin1String("Finished!")); }, SettleMs))
+                << list.Find(key)->Status.toStdString();
+            EXPECT_EQ(QFileInfo(existing).size(), 300000);
         }
     }
+}
+
+// The file shrinks on the server between the offer and the transfer, which
+// then brings fewer bytes than the offer announced: the row fails.
+TEST_F(frmDownloadTest, AFileShorterThanOfferedFailsItsRow)
+{
+    nginx->AddFile(QStringLiteral("media/shrinking.flv"), 300002, 7);
+    browseAnswer = saveFolder.path();
+    QPointer<frmDownload> window = Offered(QStringLiteral("/media/shrinking.flv"));
+    ASSERT_TRUE(window);
+    window->BtnBrowse_Click();
+    ASSERT_TRUE(QFile::resize(nginx->Root() + QStringLiteral("/media/shrinking.flv"), 1000));
+    window->CmdStartDownload_Click();
+    ASSERT_EQ(list.Count(), 1);
+    const QString key = list.KeyAt(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.Find(key)->Status.startsWith(QLatin1String("Failed! ")); }, SettleMs));
+    EXPECT_EQ(list.Find(key)->Status, QStringLiteral("Failed! The server sent 1000 of the 300002 bytes it announced"));
 }
 
 TEST_F(frmDownloadTest, CancelClosesTheWindowWithoutARow)

@@ -10,6 +10,7 @@
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -133,6 +134,119 @@ TEST_F(DownloadSchedulerTest, StartRestartsACancelledRowUnderItsKeyAndNeverABusy
     EXPECT_EQ(scheduler.ProcessCount(), 1);
     EXPECT_FALSE(scheduler.StartRow(key)) << "its job runs";
     EXPECT_FALSE(scheduler.StartRow("Key999999"));
+}
+
+// A restarted row writes its own earlier file again; a file that took its
+// name meanwhile is somebody else's and stays as it is.
+TEST_F(DownloadSchedulerTest, ARestartWritesOnlyTheFileItsJobMade)
+{
+    const QString own = Start("own.flv", Stalling("/own.flv"));
+    const QString other = Start("other.flv", Stalling("/other.flv"));
+    WAIT_UNTIL(Status(own).contains('%') && Status(other).contains('%'), 5000);
+    ASSERT_TRUE(scheduler.Stop(own));
+    ASSERT_TRUE(scheduler.Stop(other));
+    ASSERT_TRUE(QFile::remove(Saved("other.flv")));
+    {
+        QFile replaced(Saved("other.flv"));
+        ASSERT_TRUE(replaced.open(QIODevice::WriteOnly));
+        replaced.write("somebody else's");
+    }
+
+    ASSERT_TRUE(scheduler.StartRow(own));
+    ASSERT_TRUE(scheduler.StartRow(other));
+    WAIT_UNTIL(Status(own).startsWith("Downloading"), 5000);
+    EXPECT_TRUE(Status(other).startsWith("Failed! ")) << Status(other).toStdString();
+    QFile replaced(Saved("other.flv"));
+    ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
+    EXPECT_EQ(replaced.readAll(), "somebody else's");
+    EXPECT_EQ(scheduler.ProcessCount(), 1);
+}
+
+// A file that turns up under a waiting row's name before its job starts is
+// not the job's: the job fails and leaves the file as it is.
+TEST_F(DownloadSchedulerTest, AFileMadeWhileARowWaitsIsNeverReplaced)
+{
+    const QStringList keys = StartStalling(6);
+    ASSERT_EQ(Status(keys[5]), "Waitting...");
+    {
+        QFile made(Saved("v6.flv"));
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.write("the user's own");
+    }
+    server.CloseConnections("/v1.flv");
+    WAIT_UNTIL(Status(keys[5]).startsWith("Failed! "), 5000);
+    EXPECT_EQ(Status(keys[5]), "Failed! v6.flv already exists and is not this download's file");
+    QFile made(Saved("v6.flv"));
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_EQ(made.readAll(), "the user's own");
+}
+
+// Under the row's name there is a file the job did not make, a link to one,
+// or a link to nothing; or the name holds a NUL, which the system would cut
+// the path at. None of those files is written.
+TEST_F(DownloadSchedulerTest, ANewJobNeverWritesAFileThatWasThere)
+{
+    const QString outside = folder.filePath("outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(Saved("there.flv"), "there before");
+    write(outside + "/victim.flv", "victim");
+    write(Saved("readme"), "the user's readme");
+    ASSERT_TRUE(QFile::link(outside + "/made.flv", Saved("dangling.flv")));
+    ASSERT_TRUE(QFile::link(outside + "/victim.flv", Saved("link.flv")));
+
+    QSignalSpy ended(&scheduler, &DownloadScheduler::JobEnded);
+    const QStringList keys = {Start("there.flv", Stalling("/there.flv")), Start("dangling.flv", Stalling("/dangling.flv")),
+                              Start("link.flv", Stalling("/link.flv"))};
+    const QString nul = Start(QStringLiteral("readme") + QChar(0) + QStringLiteral(".flv"), Stalling("/readme.flv"));
+    WAIT_UNTIL(ended.size() == 3, 5000);
+    for (const QString& key : keys)
+        EXPECT_TRUE(Status(key).startsWith("Failed! ")) << Status(key).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(outside + "/made.flv"));
+    const auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+    EXPECT_EQ(read(Saved("there.flv")), "there before");
+    EXPECT_EQ(read(outside + "/victim.flv"), "victim");
+    EXPECT_TRUE(QFileInfo(Saved("dangling.flv")).isSymLink());
+    EXPECT_TRUE(QFileInfo(Saved("link.flv")).isSymLink());
+
+    // The NUL is no part of the name the file gets.
+    EXPECT_FALSE(Name(nul).contains(QChar(0)));
+    WAIT_UNTIL(QFileInfo(Saved(Name(nul))).size() == 10000, 5000);
+    EXPECT_EQ(read(Saved("readme")), "the user's readme");
+}
+
+// The probe announced a size; a transfer that ends as if whole with fewer
+// bytes fails the row, one that brings them all finishes it.
+TEST_F(DownloadSchedulerTest, ATransferShorterThanTheProbeAnnouncedFailsTheRow)
+{
+    struct Case {
+        const char* path;
+        QByteArray answer;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"/zero.flv", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+         "Failed! The server sent 0 of the 300000 bytes it announced"},
+        {"/unsized.flv", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + QByteArray(1000, 'u'),
+         "Failed! The server sent 1000 of the 300000 bytes it announced"},
+        {"/whole.flv", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + QByteArray(300000, 'w'), "Finished!  0.29MB"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.path);
+        server.Route(test.path, test.answer);
+        const QString name = QString::fromLatin1(test.path + 1);
+        const QString key = scheduler.StartNew({folder.path() + QLatin1Char('/'), name, server.Url(test.path), NoConversion, 300000}, Noon);
+        WAIT_UNTIL(!StatusText::IsBusy(Status(key)) && Status(key) != "Connectting...", 5000);
+        EXPECT_EQ(Status(key), test.status);
+    }
+    EXPECT_EQ(scheduler.ProcessCount(), 0);
 }
 
 TEST_F(DownloadSchedulerTest, DeleteOnARunningRowFreesTheSlotAndKeepsThePartialFile)

@@ -16,17 +16,22 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <utility>
 
 namespace {
+
+// The user agreed to replace the file that is there.
+const OutputClaim Replace {OutputClaim::Existing::Any, {}};
 
 // The events of one DownloaderIII, in order, as text, with their values.
 struct Events {
@@ -173,7 +178,7 @@ TEST_F(DownloaderIIITest, CutsALongerExistingFileToTheNewBody)
     WriteFile(Target(), QByteArray(5'000'000, 'x'));
     DownloaderIII downloader;
     Events events(downloader);
-    downloader.BeginDownload(nginx->Url(QStringLiteral("/media/clip.flv")), Target());
+    downloader.BeginDownload(nginx->Url(QStringLiteral("/media/clip.flv")), Target(), Replace);
     events.WaitForEnd();
     EXPECT_EQ(events.log, QStringList {QStringLiteral("complete 1500000")});
     EXPECT_EQ(ReadFile(Target()), small);
@@ -201,7 +206,7 @@ TEST_F(DownloaderIIITest, CancelKeepsThePartReceivedAndReportsItsLength)
     WriteFile(Target(), QByteArray(900'000, 'o'));
     DownloaderIII downloader;
     Events events(downloader);
-    downloader.BeginDownload(scripted.Url(QStringLiteral("/slow.flv")), Target());
+    downloader.BeginDownload(scripted.Url(QStringLiteral("/slow.flv")), Target(), Replace);
     WAIT_UNTIL(!events.progress.isEmpty() && events.progress.back().first == 300'000, 5000);
 
     EXPECT_TRUE(downloader.CancelAllDownload());
@@ -240,7 +245,7 @@ TEST_F(DownloaderIIITest, CancelBeforeAnyDataStopsAndLeavesAnExistingFileAlone)
     WriteFile(Target(), "older content");
     DownloaderIII downloader;
     Events events(downloader);
-    downloader.BeginDownload(scripted.Url(QStringLiteral("/silent.flv")), Target());
+    downloader.BeginDownload(scripted.Url(QStringLiteral("/silent.flv")), Target(), Replace);
     QTest::qWait(100);
     EXPECT_TRUE(downloader.CancelAllDownload());
     EXPECT_EQ(events.log, QStringList {QStringLiteral("cancelled 0")});
@@ -320,7 +325,7 @@ TEST_F(DownloaderIIITest, AnEmptyBodyEmptiesAnExistingFile)
         WriteFile(Target(), "older content");
         DownloaderIII downloader;
         Events events(downloader);
-        downloader.BeginDownload(scripted.Url(QString::fromLatin1(path)), Target());
+        downloader.BeginDownload(scripted.Url(QString::fromLatin1(path)), Target(), Replace);
         events.WaitForEnd();
         EXPECT_EQ(events.log, QStringList {QStringLiteral("complete 0")});
         EXPECT_EQ(ReadFile(Target()), QByteArray());
@@ -332,7 +337,7 @@ TEST_F(DownloaderIIITest, AFailedTransferLeavesAnExistingFileUntouched)
     WriteFile(Target(), "older content");
     DownloaderIII downloader;
     Events events(downloader);
-    downloader.BeginDownload(nginx->Url(QStringLiteral("/media/none.flv")), Target());
+    downloader.BeginDownload(nginx->Url(QStringLiteral("/media/none.flv")), Target(), Replace);
     events.WaitForEnd();
     EXPECT_EQ(events.log, QStringList {QStringLiteral("error")});
     EXPECT_EQ(ReadFile(Target()), "older content");
@@ -400,12 +405,12 @@ TEST_F(DownloaderIIITest, ADownloaderDeletedFromItsOwnEventsEndsQuietly)
             QObject::connect(downloader, &DownloaderIII::DownloadError, &context, [=] { delete downloader; });
             break;
         }
-        downloader->BeginDownload(nginx->Url(QString::fromLatin1(test.path)), Target(QStringLiteral("deleted.mp4")));
+        downloader->BeginDownload(nginx->Url(QString::fromLatin1(test.path)), Target(QStringLiteral("deleted.mp4")), Replace);
         WAIT_UNTIL(alive.isNull(), 10000);
 
         DownloaderIII other;
         Events events(other);
-        other.BeginDownload(nginx->Url(QStringLiteral("/media/clip.flv")), Target());
+        other.BeginDownload(nginx->Url(QStringLiteral("/media/clip.flv")), Target(), Replace);
         events.WaitForEnd();
         EXPECT_EQ(events.log, QStringList {QStringLiteral("complete 1500000")});
         EXPECT_EQ(ReadFile(Target()), small);
@@ -519,6 +524,144 @@ TEST_F(DownloaderIIITest, AFullDiskStopsTheTransferWithAnError)
     const QByteArray saved = ReadFile(target);
     EXPECT_LE(saved.size(), 1 << 20);
     EXPECT_EQ(saved, large.left(saved.size()));
+}
+
+// The whole body arrived, but the file it went into is no longer the file
+// under its name: deleted, moved, replaced, or its folder gone. That is no
+// completion.
+TEST_F(DownloaderIIITest, AFileThatLeftItsNameWhileWrittenIsAnError)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& target)> act;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"deleted", [](const QString& target) { ASSERT_TRUE(QFile::remove(target)); }, "deleted"},
+        {"moved", [](const QString& target) { ASSERT_TRUE(QFile::rename(target, target + QStringLiteral(".moved"))); },
+         "moved or replaced"},
+        {"replaced",
+         [](const QString& target) {
+             ASSERT_TRUE(QFile::remove(target));
+             WriteFile(target, "another file");
+         },
+         "deleted"},
+        {"folder deleted", [](const QString& target) { ASSERT_TRUE(QDir(QFileInfo(target).path()).removeRecursively()); },
+         "deleted"},
+        {"folder moved",
+         [](const QString& target) {
+             const QString path = QFileInfo(target).path();
+             ASSERT_TRUE(QDir().rename(path, path + QStringLiteral(".moved")));
+         },
+         "moved or replaced"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QString target = folder.filePath(QString::fromLatin1(test.name) + QStringLiteral("/clip.flv"));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+        DownloaderIII downloader;
+        Events events(downloader);
+        downloader.BeginDownload(nginx->Url(QStringLiteral("/media/clip.flv")), target);
+        {
+            // Every byte has arrived and waits for the writer when the file
+            // leaves its name.
+            WriterStall stall(downloader.WriterThread());
+            WAIT_UNTIL(!events.progress.isEmpty() && events.progress.back().first == small.size(), 5000);
+            test.act(target);
+        }
+        events.WaitForEnd();
+        EXPECT_EQ(events.log, QStringList {QStringLiteral("error")});
+        EXPECT_TRUE(events.errors.value(0).contains(QLatin1String(test.reason))) << events.errors.value(0).toStdString();
+    }
+}
+
+// A file already under the name is written only as the claim allows, and
+// never through a link; a name with a NUL would name another file. Each
+// refusal is an error before any byte is fetched, and every file stays as it
+// was.
+TEST_F(DownloaderIIITest, WritesAFileThatIsThereOnlyAsTheClaimAllows)
+{
+    const QString outside = folder.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    WriteFile(outside + QStringLiteral("/victim.flv"), "victim");
+    WriteFile(Target(QStringLiteral("there.flv")), "there before");
+    WriteFile(Target(QStringLiteral("readme")), "readme");
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/made.flv"), Target(QStringLiteral("dangling.flv"))));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim.flv"), Target(QStringLiteral("link.flv"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Target(QStringLiteral("fifo.flv"))).constData(), 0600), 0);
+    const OutputClaim someOtherFile {OutputClaim::Existing::Own, {1, 1}};
+    struct Case {
+        const char* name;
+        QString file;
+        OutputClaim claim;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a file, no claim", QStringLiteral("there.flv"), {}, "already exists"},
+        {"a file, claimed as another", QStringLiteral("there.flv"), someOtherFile, "already exists"},
+        {"a dangling link", QStringLiteral("dangling.flv"), {}, "symbolic link"},
+        {"a dangling link, replacing", QStringLiteral("dangling.flv"), Replace, "symbolic link"},
+        {"a link to a file, replacing", QStringLiteral("link.flv"), Replace, "symbolic link"},
+        {"a FIFO, replacing", QStringLiteral("fifo.flv"), Replace, "not a regular file"},
+        {"a NUL in the name", QStringLiteral("readme") + QChar(0) + QStringLiteral(".flv"), Replace, "NUL"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        DownloaderIII downloader;
+        Events events(downloader);
+        downloader.BeginDownload(nginx->Url(QStringLiteral("/media/clip.flv")), Target(test.file), test.claim);
+        EXPECT_EQ(events.log, QStringList {QStringLiteral("error")});
+        EXPECT_TRUE(events.errors.value(0).contains(QLatin1String(test.reason))) << events.errors.value(0).toStdString();
+        EXPECT_FALSE(downloader.Output());
+    }
+    EXPECT_FALSE(QFileInfo::exists(outside + QStringLiteral("/made.flv")));
+    EXPECT_EQ(ReadFile(outside + QStringLiteral("/victim.flv")), "victim");
+    EXPECT_EQ(ReadFile(Target(QStringLiteral("there.flv"))), "there before");
+    EXPECT_EQ(ReadFile(Target(QStringLiteral("readme"))), "readme");
+    EXPECT_TRUE(QFileInfo(Target(QStringLiteral("dangling.flv"))).isSymLink());
+    EXPECT_TRUE(QFileInfo(Target(QStringLiteral("link.flv"))).isSymLink());
+}
+
+// The file a transfer left may be written again by a later transfer that
+// claims it as its own, as long as nobody has changed it or put another file
+// in its place meanwhile.
+TEST_F(DownloaderIIITest, AnOwnClaimWritesOnlyTheFileAsItWasLeft)
+{
+    const auto download = [this](const OutputClaim& claim) {
+        auto downloader = std::make_unique<DownloaderIII>();
+        Events events(*downloader);
+        downloader->BeginDownload(nginx->Url(QStringLiteral("/media/clip.flv")), Target(), claim);
+        events.WaitForEnd();
+        downloader->disconnect();
+        return std::make_pair(std::move(downloader), events.log);
+    };
+    const auto [first, firstLog] = download({});
+    ASSERT_EQ(firstLog, QStringList {QStringLiteral("complete 1500000")});
+    ASSERT_TRUE(first->Output());
+    EXPECT_NE(*first->Output(), FileStamp());
+    const OutputClaim own {OutputClaim::Existing::Own, *first->Output()};
+
+    const auto [again, againLog] = download(own);
+    EXPECT_EQ(againLog, QStringList {QStringLiteral("complete 1500000")});
+    EXPECT_TRUE(ReadFile(Target()) == small);
+
+    // Written by somebody else, or replaced by another file.
+    const std::function<void()> changes[] = {
+        [this] { WriteFile(Target(), "changed"); },
+        [this] {
+            ASSERT_TRUE(QFile::remove(Target()));
+            WriteFile(Target(), "somebody else's");
+        },
+    };
+    for (const auto& change : changes) {
+        const auto [left, leftLog] = download(Replace);
+        ASSERT_EQ(leftLog, QStringList {QStringLiteral("complete 1500000")});
+        change();
+        const QByteArray changed = ReadFile(Target());
+        const auto [after, afterLog] = download({OutputClaim::Existing::Own, *left->Output()});
+        EXPECT_EQ(afterLog, QStringList {QStringLiteral("error")});
+        EXPECT_EQ(ReadFile(Target()), changed);
+    }
 }
 
 TEST_F(DownloaderIIITest, AnUnwritableFileIsAnError)

@@ -59,6 +59,8 @@ QByteArray Pattern(int size)
     return bytes;
 }
 
+// Addresses come from captured traffic: each refusal says what is wrong with
+// the address, the host built from a captured Host header included.
 TEST(UrlReader, RefusesEveryAddressThatIsNotHttpOrHttpsAtOnce)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -66,7 +68,15 @@ TEST(UrlReader, RefusesEveryAddressThatIsNotHttpOrHttpsAtOnce)
         {"ftp://127.0.0.1/clip.flv", "not ftp:"},
         {"data:video/x-flv,FLV", "not data:"},
         {"127.0.0.1/clip.flv", "Not a valid web address"},
-        {"http:///clip.flv", "Not a valid web address"},
+        {"http:///clip.flv", "The address has no host"},
+        {"http://:8080/clip.flv", "The address has no host"},
+        {"https://user@/clip.flv", "The address has no host"},
+        {"http:clip.flv", "The address has no host"},
+        {"http://a b/clip.flv", "The host name is not valid"},
+        {"http://a b:8080/clip.flv", "The host name is not valid"},
+        {"http://media%20host/clip.flv", "The host name is not valid"},
+        {"https://%00/clip.flv", "The host name is not valid"},
+        {"http://127.0.0.1:99999/clip.flv", "Not a valid web address"},
     };
     UrlReader reader;
     Recorder recorder(reader);
@@ -170,6 +180,75 @@ TEST_F(UrlReaderFetch, ReportsEachEndWithItsStatusBodyAndReason)
     // The body is asked for as the server stores it, never compressed.
     for (const QByteArray& request : server.Requests())
         EXPECT_TRUE(request.contains("Accept-Encoding: identity")) << request.toStdString();
+}
+
+// An HTTP/1 answer head with the status line, the given fields and filler
+// fields up to count fields in all.
+QByteArray AnswerHead(const QByteArray& statusLine, const QList<QByteArray>& fields, int count)
+{
+    QByteArray head = statusLine + "\r\n";
+    for (const QByteArray& field : fields)
+        head += field + "\r\n";
+    for (qsizetype filler = fields.size(); filler < count; ++filler)
+        head += "X-Filler-" + QByteArray::number(filler) + ": " + QByteArray::number(filler) + "\r\n";
+    return head + "\r\n";
+}
+
+// The network layer reads at most 100 fields of an HTTP/1 answer's head, each
+// well formed and of at most 100 KB. Past that it drops every field, the
+// length, the transfer coding and a redirect's target with them, and reads
+// the body as if the connection's end were its end. Such an answer fails at
+// once with the reason, and nothing of it is delivered as the file: whether
+// its connection stays open, closes, or it redirects. A head without any
+// field cannot be told apart from one whose fields were dropped, and fails
+// the same way.
+TEST_F(UrlReaderFetch, FailsAtOnceWhenTheHeaderFieldsOfAnAnswerCannotBeRead)
+{
+    const QByteArray length = "Content-Length: " + QByteArray::number(body.size());
+    const QByteArray chunked = "5\r\nHello\r\n0\r\n\r\n";
+    struct Case {
+        const char* name;
+        QByteArray answer;
+        ScriptedHttpServer::Then then;
+        int status;
+    };
+    const Case cases[] = {
+        {"100 fields", AnswerHead("HTTP/1.1 200 OK", {length}, 100) + body, ScriptedHttpServer::Then::KeepAlive,
+         UrlReader::StatusFinished},
+        {"101 fields on a kept connection", AnswerHead("HTTP/1.1 200 OK", {length}, 101) + body,
+         ScriptedHttpServer::Then::KeepAlive, UrlReader::StatusFailed},
+        {"101 fields, chunked, closed", AnswerHead("HTTP/1.1 200 OK", {"Transfer-Encoding: chunked", "Connection: close"}, 101) + chunked,
+         ScriptedHttpServer::Then::Close, UrlReader::StatusFailed},
+        {"a field of 110000 bytes", AnswerHead("HTTP/1.1 200 OK", {length, "X-Long: " + QByteArray(110'000, 'a')}, 2) + body,
+         ScriptedHttpServer::Then::KeepAlive, UrlReader::StatusFailed},
+        {"a field name with a space", AnswerHead("HTTP/1.1 200 OK", {length, "X Spaced: 1"}, 2) + body,
+         ScriptedHttpServer::Then::KeepAlive, UrlReader::StatusFailed},
+        {"a redirect with 101 fields", AnswerHead("HTTP/1.1 302 Found", {"Location: /sized", "Content-Length: 0"}, 101),
+         ScriptedHttpServer::Then::KeepAlive, UrlReader::StatusFailed},
+        {"no field at all", AnswerHead("HTTP/1.0 200 OK", {}, 0) + body, ScriptedHttpServer::Then::Close,
+         UrlReader::StatusFailed},
+    };
+    UrlReader reader;
+    Recorder recorder(reader);
+    for (const Case& fetch : cases) {
+        const QString path = QStringLiteral("/head/") + QString::fromLatin1(fetch.name).replace(QLatin1Char(' '), QLatin1Char('-'));
+        server.Route(path, fetch.answer, fetch.then);
+        ASSERT_TRUE(reader.BeginUrlRead(server.Url(path), QString::fromLatin1(fetch.name), 16));
+    }
+    for (const Case& fetch : cases) {
+        SCOPED_TRACE(fetch.name);
+        const Recorded& read = recorder.WaitFor(QString::fromLatin1(fetch.name));
+        ASSERT_EQ(read.completions.size(), 1) << "no end";
+        const UrlReadState& end = read.completions.front();
+        EXPECT_EQ(end.StatusCode, fetch.status) << end.Error.toStdString();
+        if (fetch.status == UrlReader::StatusFinished) {
+            EXPECT_EQ(read.Body(), body);
+            EXPECT_EQ(end.BytesMax, body.size());
+        } else {
+            EXPECT_TRUE(read.Body().isEmpty());
+            EXPECT_TRUE(end.Error.contains(QLatin1String("header of the server's answer could not be read"))) << end.Error.toStdString();
+        }
+    }
 }
 
 // A server may close a kept-alive connection just as a request goes out on

@@ -4,12 +4,16 @@
 #include "support/Frames.h"
 #include "support/NginxServer.h"
 #include "support/PcapWriter.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -23,13 +27,32 @@ struct ScanRun {
     QString err;
 };
 
+// strandle-scan --download, started and not yet waited for: the test's event
+// loop runs until it ends, so that a scripted server of the test answers it
+// and the test can act on the folder meanwhile.
+class Scan {
+public:
+    Scan(const QString& capture, const QString& folder, const QStringList& more = {})
+    {
+        process_.start(QStringLiteral(STRANDLE_BIN_DIR "/strandle-scan"),
+                       QStringList {capture, QStringLiteral("--download"), folder} + more);
+    }
+
+    ScanRun Wait()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return process_.state() == QProcess::NotRunning; }, 60000))
+            << "strandle-scan did not finish";
+        return {process_.exitCode(), QString::fromUtf8(process_.readAllStandardOutput()),
+                QString::fromUtf8(process_.readAllStandardError())};
+    }
+
+private:
+    QProcess process_;
+};
+
 ScanRun ScanAndDownload(const QString& capture, const QString& folder, const QStringList& more = {})
 {
-    QProcess process;
-    process.start(QStringLiteral(STRANDLE_BIN_DIR "/strandle-scan"), QStringList {capture, QStringLiteral("--download"), folder} + more);
-    EXPECT_TRUE(process.waitForFinished(60000)) << "strandle-scan did not finish";
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return Scan(capture, folder, more).Wait();
 }
 
 QByteArray ReadFile(const QString& path)
@@ -43,6 +66,8 @@ protected:
     static void SetUpTestSuite()
     {
         nginx = std::make_unique<NginxServer>();
+        // Files under slow/ are still arriving for seconds after their first bytes.
+        nginx->LimitRate(QStringLiteral("slow"), 100'000);
         if (!nginx->Start())
             FAIL() << nginx->error().toStdString();
         clip = nginx->AddFile(QStringLiteral("media/clip.flv"), 1'500'000, 1);
@@ -52,15 +77,17 @@ protected:
         nginx->AddFile(QStringLiteral("media/twin-a.mp4"), 700'000, 5);
         nginx->AddFile(QStringLiteral("media/twin-b.mp4"), 700'000, 6);
         other = nginx->AddFile(QStringLiteral("media/other.flv"), 1'700'000, 8);
+        nginx->AddFile(QStringLiteral("slow/clip.flv"), 400'000, 9);
     }
     static void TearDownTestSuite() { nginx.reset(); }
 
-    // A capture of one GET per path, from the browser to nginx.
-    QString Capture(const QStringList& paths)
+    // A capture of one GET per path, from the browser to nginx or to the
+    // server at the address given.
+    QString Capture(const QStringList& paths, const QString& server = nginx->Url(QString()))
     {
         const QString file = folder.filePath(QStringLiteral("requests.pcap"));
         PcapWriter pcap(file.toStdString(), LinkLayer::Ethernet);
-        const uint16_t port = uint16_t(nginx->Url(QString()).section(QLatin1Char(':'), -1).toUInt());
+        const uint16_t port = uint16_t(QUrl(server).port());
         uint16_t clientPort = 40000;
         for (const QString& path : paths) {
             const std::string request = "GET " + path.toStdString() + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
@@ -178,6 +205,78 @@ TEST_F(ScanDownloadTest, AFolderThatCannotBeMadeIsAnError)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("cannot save into"))) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty());
+}
+
+// The save folder is deleted while a transfer writes into it: the bytes go
+// with it, and the run says so instead of calling the file saved (and, when
+// a conversion was asked for, instead of converting what is not there).
+TEST_F(ScanDownloadTest, AFolderDeletedDuringTheTransferFailsTheDownload)
+{
+    const QStringList convert = {QStringLiteral("--convert"), QStringLiteral("MP3 - MPEG Layer-3 Audio (*.mp3)")};
+    for (const QStringList& more : {QStringList(), convert}) {
+        SCOPED_TRACE(more.join(' ').toStdString());
+        const QString saved = folder.filePath(QStringLiteral("vanishing"));
+        Scan scan(Capture({QStringLiteral("/slow/clip.flv")}), saved, more);
+        WAIT_UNTIL(QFileInfo(saved + QStringLiteral("/clip.flv")).size() > 0, 20000);
+        ASSERT_TRUE(QDir(saved).removeRecursively());
+        const ScanRun run = scan.Wait();
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("strandle-scan: failed ") + saved + QStringLiteral("/clip.flv: ")))
+            << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("saved "))) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("convert"))) << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(saved));
+    }
+}
+
+// A link in the save folder under the proposed name, dangling or not, leads
+// nowhere: the file is saved beside it under a name of its own, and what the
+// link points at is neither made nor changed.
+TEST_F(ScanDownloadTest, NeverWritesThroughALinkInTheFolder)
+{
+    const QString outside = folder.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QDir().mkpath(Saved(QString())));
+    QFile victim(outside + QStringLiteral("/victim.flv"));
+    ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+    victim.write("keep me");
+    victim.close();
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/made.flv"), Saved(QStringLiteral("clip.flv"))));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim.flv"), Saved(QStringLiteral("other.flv"))));
+
+    const ScanRun run = ScanAndDownload(Capture({QStringLiteral("/media/clip.flv"), QStringLiteral("/media/other.flv")}),
+                                        Saved(QString()));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(outside + QStringLiteral("/made.flv")));
+    EXPECT_EQ(ReadFile(outside + QStringLiteral("/victim.flv")), "keep me");
+    EXPECT_TRUE(QFileInfo(Saved(QStringLiteral("clip.flv"))).isSymLink());
+    EXPECT_TRUE(QFileInfo(Saved(QStringLiteral("other.flv"))).isSymLink());
+    EXPECT_TRUE(ReadFile(Saved(QStringLiteral("clip (1).flv"))) == clip);
+    EXPECT_TRUE(ReadFile(Saved(QStringLiteral("other (1).flv"))) == other);
+}
+
+// The probe announced a size; the transfer then brings fewer bytes and ends
+// as if whole (a length of 0, or no length and the connection closed early).
+// That is no saved file.
+TEST_F(ScanDownloadTest, ATransferShorterThanTheProbeAnnouncedFails)
+{
+    ScriptedHttpServer server;
+    const auto probed = [&server](const QString& path, qint64 size, const QByteArray& transfer) {
+        server.RouteOnce(path, "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n" + QByteArray(1000, 'p'),
+                         ScriptedHttpServer::Then::Stall);
+        server.Route(path, transfer);
+    };
+    probed(QStringLiteral("/zero.flv"), 300'000, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    probed(QStringLiteral("/unsized.flv"), 300'001, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + QByteArray(1000, 'u'));
+
+    const ScanRun run = ScanAndDownload(Capture({QStringLiteral("/zero.flv"), QStringLiteral("/unsized.flv")}, server.Url(QString())),
+                                        Saved(QString()));
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("saved "))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("failed ") + Saved(QStringLiteral("zero.flv: ")))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral(" 0 of the 300000 bytes"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("failed ") + Saved(QStringLiteral("unsized.flv: ")))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral(" 1000 of the 300001 bytes"))) << run.err.toStdString();
 }
 
 } // namespace

@@ -1,12 +1,22 @@
+#include "platform/LinkLayer.h"
+#include "support/Frames.h"
+#include "support/NginxServer.h"
+#include "support/PcapWriter.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/WaitUntil.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -19,8 +29,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -182,6 +196,239 @@ TEST(StrandleScan, UsageAndItsErrors)
     }
 }
 
+// ---- What a capture file says about itself ------------------------------
+
+// A GET of path from a browser to a server (192.0.2.10 unless given), as
+// one Ethernet frame.
+Frames::Bytes Request(const std::string& path, const std::string& server = "192.0.2.10", uint16_t port = 80)
+{
+    const std::string host = port == 80 ? server : server + ":" + std::to_string(port);
+    return Frames::EthernetTcp("192.0.2.1", server, 40000, port,
+                               "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\nAccept: */*\r\n\r\n");
+}
+
+// A pcapng file of one Ethernet interface and one enhanced packet block per
+// frame, each with its raw 64-bit timestamp. Without tsresol the timestamp
+// counts microseconds; with it, the interface says its resolution (10^-n s).
+void WritePcapng(const QString& path, std::optional<uint8_t> tsresol,
+                 const std::vector<std::pair<uint64_t, Frames::Bytes>>& packets)
+{
+    std::string bytes;
+    const auto put32 = [&bytes](std::initializer_list<uint32_t> values) {
+        for (const uint32_t value : values)
+            for (int shift = 0; shift < 32; shift += 8)
+                bytes += char(value >> shift);
+    };
+    const auto put16 = [&bytes](std::initializer_list<uint16_t> values) {
+        for (const uint16_t value : values)
+            bytes += {char(value), char(value >> 8)};
+    };
+    // Section header: byte-order magic, version 1.0, section length unknown.
+    put32({0x0A0D0D0A, 28, 0x1A2B3C4D});
+    put16({1, 0});
+    put32({0xFFFFFFFF, 0xFFFFFFFF, 28});
+    // Interface description: Ethernet, no snap length, if_tsresol and the end of options.
+    const uint32_t interfaceLength = tsresol ? 32 : 20;
+    put32({1, interfaceLength});
+    put16({1, 0});
+    put32({0});
+    if (tsresol) {
+        put16({9, 1});
+        bytes += {char(*tsresol), '\0', '\0', '\0'};
+        put32({0});
+    }
+    put32({interfaceLength});
+    // Enhanced packet blocks of interface 0, the frames padded to four bytes.
+    for (const auto& [timestamp, frame] : packets) {
+        const uint32_t padded = uint32_t((frame.size() + 3) / 4 * 4);
+        put32({6, 32 + padded, 0, uint32_t(timestamp >> 32), uint32_t(timestamp), uint32_t(frame.size()),
+               uint32_t(frame.size())});
+        bytes.append(reinterpret_cast<const char*>(frame.data()), frame.size());
+        bytes.append(padded - frame.size(), '\0');
+        put32({32 + padded});
+    }
+    std::ofstream(path.toStdString(), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// Bytes 0x00-0x1F and 0x7F are C0 controls, and 0x80-0x9F become the C1
+// controls: a terminal obeys both (0x9B opens a control sequence as ESC [
+// does). The plain output writes each as \xHH; the JSON output keeps every
+// character of the URL, escaped so that the line holds no control character.
+TEST(StrandleScan, ControlCharactersOfAUrlNeverReachTheTerminal)
+{
+    struct Case {
+        std::string path;
+        const char* plain;
+    };
+    const Case cases[] = {
+        {"/c0/\x1b[2J\x07\x01.flv", "http://192.0.2.10/c0/\\x1b[2J\\x07\\x01.flv"},
+        {"/c1/\x9b" "2J\x85\x80\x9f.flv", "http://192.0.2.10/c1/\\x9b2J\\x85\\x80\\x9f.flv"},
+        {"/del/\x7f.flv", "http://192.0.2.10/del/\\x7f.flv"},
+        // Printable Latin-1 next to the ranges stays as it is, in UTF-8.
+        {"/latin1/~\xa0\xe9\xff.flv", "http://192.0.2.10/latin1/~\u00a0\u00e9\u00ff.flv"},
+    };
+    QTemporaryDir folder;
+    const QString capture = folder.filePath(QStringLiteral("hostile.pcap"));
+    {
+        PcapWriter pcap(capture.toStdString(), LinkLayer::Ethernet);
+        for (const Case& entry : cases)
+            pcap.add(1700000000, 0, Request(entry.path));
+        ASSERT_TRUE(pcap.close());
+    }
+
+    const ScanResult plain = scan({capture});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    QString expected;
+    for (const Case& entry : cases)
+        expected += QString::fromUtf8(entry.plain) + QLatin1Char('\n');
+    EXPECT_EQ(plain.out.toStdString(), expected.toStdString());
+
+    QProcess process;
+    process.start(QStringLiteral(STRANDLE_BIN_DIR "/strandle-scan"), {QStringLiteral("--json"), capture});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+    ASSERT_EQ(lines.size(), qsizetype(std::size(cases)) + 1) << "one line per URL and the last newline";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const QString line = QString::fromUtf8(lines[qsizetype(i)]);
+        SCOPED_TRACE(line.toStdString());
+        for (const QChar character : line)
+            EXPECT_FALSE(character.category() == QChar::Other_Control) << "U+" << std::hex << int(character.unicode());
+        QJsonParseError error {};
+        const QJsonObject object = QJsonDocument::fromJson(lines[qsizetype(i)], &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError);
+        EXPECT_EQ(object.value(QStringLiteral("url")).toString().toStdString(),
+                  (QLatin1String("http://192.0.2.10") + QLatin1String(cases[i].path.data(), qsizetype(cases[i].path.size()))).toStdString());
+    }
+}
+
+// Whatever a file says its packets' times are, --json gives ISO 8601 times
+// in UTC: microseconds of a million or more carry into the seconds, and a
+// time outside the years 0001 to 9999 is held at the nearest end.
+TEST(StrandleScan, JsonTimesAreIsoWhateverTheFileSays)
+{
+    QTemporaryDir folder;
+    struct File {
+        QString name;
+        std::vector<const char*> times;
+    };
+    std::vector<File> files;
+
+    const QString micro = folder.filePath(QStringLiteral("micro.pcap"));
+    {
+        PcapWriter pcap(micro.toStdString(), LinkLayer::Ethernet);
+        pcap.add(1700000000, 999'999, Request("/m1.flv"));
+        pcap.add(1700000000, 1'000'000, Request("/m2.flv"));
+        pcap.add(1700000000, 1'500'000, Request("/m3.flv"));
+        // Whether these fields are signed is libpcap's choice: only the form is checked.
+        pcap.add(1700000000, 0xFFFFFFFF, Request("/m4.flv"));
+        pcap.add(0xFFFFFFFF, 0xFFFFFFFF, Request("/m5.flv"));
+        ASSERT_TRUE(pcap.close());
+    }
+    files.push_back({micro, {"2023-11-14T22:13:20.999999Z", "2023-11-14T22:13:21.000000Z", "2023-11-14T22:13:21.500000Z",
+                             nullptr, nullptr}});
+
+    // Nanoseconds become microseconds by division, which can leave a million or more.
+    const QString nano = folder.filePath(QStringLiteral("nano.pcap"));
+    {
+        PcapWriter pcap(nano.toStdString(), LinkLayer::Ethernet, PcapWriter::Precision::Nano);
+        pcap.add(1700000000, 2'147'483'647, Request("/n1.flv"));
+        ASSERT_TRUE(pcap.close());
+    }
+    files.push_back({nano, {"2023-11-14T22:13:22.147483Z"}});
+
+    // Microseconds since 1970: the last one of 9999, the first after it, the end of the counter.
+    const QString far = folder.filePath(QStringLiteral("far.pcapng"));
+    WritePcapng(far, std::nullopt, {{253402300799'999999, Request("/f1.flv")},
+                                    {253402300800'000000, Request("/f2.flv")},
+                                    {0xFFFFFFFF'FFFFFFFF, Request("/f3.flv")}});
+    files.push_back({far, {"9999-12-31T23:59:59.999999Z", "9999-12-31T23:59:59.999999Z", "9999-12-31T23:59:59.999999Z"}});
+
+    // Whole seconds, which libpcap hands on as a signed time: the years
+    // before 1000 and before 0001.
+    const QString early = folder.filePath(QStringLiteral("early.pcapng"));
+    WritePcapng(early, uint8_t(0), {{uint64_t(-30628670400), Request("/e1.flv")},
+                                    {uint64_t(-62135596800), Request("/e2.flv")},
+                                    {uint64_t(-62135596801), Request("/e3.flv")},
+                                    {0x80000000'00000000, Request("/e4.flv")}});
+    files.push_back({early, {"0999-06-01T12:00:00.000000Z", "0001-01-01T00:00:00.000000Z", "0001-01-01T00:00:00.000000Z",
+                             "0001-01-01T00:00:00.000000Z"}});
+
+    static const QRegularExpression iso(QStringLiteral(
+        "^\\d{4}-(0[1-9]|1[0-2])-(0[1-9]|[12]\\d|3[01])T([01]\\d|2[0-3]):[0-5]\\d:[0-5]\\d\\.\\d{6}Z$"));
+    for (const File& file : files) {
+        SCOPED_TRACE(file.name.toStdString());
+        const ScanResult run = scan({QStringLiteral("--json"), file.name});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), qsizetype(file.times.size())) << run.out.toStdString();
+        for (size_t i = 0; i < file.times.size(); ++i) {
+            const QString time = QJsonDocument::fromJson(lines[qsizetype(i)].toUtf8()).object().value(QStringLiteral("time")).toString();
+            SCOPED_TRACE(lines[qsizetype(i)].toStdString());
+            EXPECT_TRUE(iso.match(time).hasMatch());
+            EXPECT_TRUE(QDateTime::fromString(time, Qt::ISODateWithMs).isValid());
+            if (file.times[i]) {
+                EXPECT_EQ(time.toStdString(), file.times[i]);
+            }
+        }
+    }
+}
+
+// ---- Saving what a capture file revealed --------------------------------
+
+// An interrupt while the files a capture revealed are being saved ends the
+// run as it ends a live one: the transfers are cancelled, the part received
+// stays on disk to its last byte, and a size probe still waiting for its
+// answer leaves no temporary folder behind.
+TEST(StrandleScan, AnInterruptStopsTheDownloadsOfACaptureFile)
+{
+    NginxServer nginx;
+    nginx.LimitRate(QStringLiteral("slow"), 50'000);
+    ASSERT_TRUE(nginx.Start()) << nginx.error().toStdString();
+    const QByteArray body = nginx.AddFile(QStringLiteral("slow/long.flv"), 3'000'000);
+    // Takes the probe's request and never answers it.
+    ScriptedHttpServer silent;
+    silent.Route(QStringLiteral("/silent.flv"), QByteArray(), ScriptedHttpServer::Then::Stall);
+
+    QTemporaryDir folder;
+    const QString capture = folder.filePath(QStringLiteral("requests.pcap"));
+    {
+        PcapWriter pcap(capture.toStdString(), LinkLayer::Ethernet);
+        for (const QUrl& url : {QUrl(nginx.Url(QStringLiteral("/slow/long.flv"))), QUrl(silent.Url(QStringLiteral("/silent.flv")))})
+            pcap.add(1700000000, 0, Request(url.path().toStdString(), "127.0.0.1", uint16_t(url.port())));
+        ASSERT_TRUE(pcap.close());
+    }
+    const QString temporary = folder.filePath(QStringLiteral("tmp"));
+    const QString saved = folder.filePath(QStringLiteral("saved"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+
+    QProcess scanner;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
+    scanner.setProcessEnvironment(environment);
+    scanner.start(QStringLiteral(STRANDLE_BIN_DIR "/strandle-scan"), {capture, QStringLiteral("--download"), saved});
+    const QString part = saved + QStringLiteral("/long.flv");
+    WAIT_UNTIL(QFileInfo(part).size() > 0 && silent.Requests().size() == 1, 20000);
+    ASSERT_FALSE(QDir(temporary).isEmpty()) << "the waiting probe has its folder";
+    kill(pid_t(scanner.processId()), SIGINT);
+    WAIT_UNTIL(scanner.state() == QProcess::NotRunning, 20000);
+
+    EXPECT_EQ(scanner.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(scanner.exitCode(), 1) << "a cancelled transfer fails the run";
+    const QString err = QString::fromUtf8(scanner.readAllStandardError());
+    const QRegularExpressionMatch cancelled =
+        QRegularExpression(QStringLiteral("^strandle-scan: cancelled %1 after (\\d+) bytes$").arg(QRegularExpression::escape(part)),
+                           QRegularExpression::MultilineOption)
+            .match(err);
+    ASSERT_TRUE(cancelled.hasMatch()) << err.toStdString();
+    const qsizetype received = cancelled.captured(1).toLongLong();
+    EXPECT_GT(received, 0);
+    EXPECT_LT(received, body.size());
+    QFile kept(part);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll() == body.left(received)) << "the file holds exactly the bytes received";
+    EXPECT_TRUE(QDir(temporary).isEmpty()) << QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+}
+
 // ---- Live capture -------------------------------------------------------
 
 // A tiny HTTP server on 127.0.0.1 that answers every request with a short
@@ -279,6 +526,9 @@ LiveRun captureWhileFetching(const QStringList& options, int port, const QString
 {
     LiveRun run;
     QProcess scanner;
+    // A process group of its own, which the stop below signals whole, as a
+    // terminal's Ctrl-C does.
+    scanner.setChildProcessModifier([] { setpgid(0, 0); });
     scanner.start(launcher.first(), launcher.mid(1) + QStringList {QStringLiteral("-i"), QStringLiteral("lo")} + options);
     scanner.closeWriteChannel();
     QByteArray err;
@@ -294,7 +544,7 @@ LiveRun captureWhileFetching(const QStringList& options, int port, const QString
             EXPECT_TRUE(fetch(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path))) << path.toStdString();
     }
     if (scanner.state() != QProcess::NotRunning)
-        kill(pid_t(scanner.processId()), SIGINT);
+        kill(-pid_t(scanner.processId()), SIGINT);
     EXPECT_TRUE(scanner.waitForFinished(20000)) << "strandle-scan did not stop on SIGINT";
     if (scanner.state() != QProcess::NotRunning) {
         scanner.kill();

@@ -2,12 +2,15 @@
 
 #include "platform/CaptureFile.h"
 
+#include <QCoreApplication>
+
 #include <unistd.h>
 
 #include <chrono>
 
 namespace {
-// How often (in datagrams) the clock is read to decide on a progress line.
+// How often (in datagrams) events run and the clock is read to decide on a
+// progress line.
 constexpr uint64_t progressCheckInterval = 1 << 16;
 constexpr auto progressPeriod = std::chrono::milliseconds(500);
 } // namespace
@@ -21,6 +24,8 @@ CaptureFileScan::CaptureFileScan(DetectionPipeline& pipeline, FILE* messages)
 
 bool CaptureFileScan::Scan(const std::string& path)
 {
+    if (stopped_)
+        return false;
     CaptureFile file;
     if (!file.open(path)) {
         // libpcap names the file itself in some of its messages.
@@ -33,10 +38,16 @@ bool CaptureFileScan::Scan(const std::string& path)
     auto lastProgress = std::chrono::steady_clock::now();
     bool shown = false;
     CaptureFile::Datagram datagram;
-    CaptureFile::Status status;
-    for (uint64_t count = 1; (status = file.next(datagram)) == CaptureFile::Status::Datagram; ++count) {
+    CaptureFile::Status status = CaptureFile::Status::End;
+    for (uint64_t count = 1; !stopped_ && (status = file.next(datagram)) == CaptureFile::Status::Datagram; ++count) {
         pipeline_.OnDatagram(datagram.time, datagram.bytes);
-        if (progress_ && count % progressCheckInterval == 0) {
+        if (count % progressCheckInterval != 0)
+            continue;
+        // A stop is told through the event loop, and the transfers of the
+        // URLs found so far go on there.
+        if (QCoreApplication::instance() != nullptr)
+            QCoreApplication::processEvents();
+        if (progress_) {
             const auto now = std::chrono::steady_clock::now();
             if (now - lastProgress >= progressPeriod) {
                 showProgress(path, file.position(), file.size());
@@ -47,6 +58,8 @@ bool CaptureFileScan::Scan(const std::string& path)
     }
     if (shown)
         std::fputs("\r\033[K", messages_);
+    if (stopped_)
+        return false;
     if (status == CaptureFile::Status::Failed) {
         std::fprintf(messages_, "strandle-scan: %s: %s\n", path.c_str(), file.error().c_str());
         return false;

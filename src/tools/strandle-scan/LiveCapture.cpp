@@ -1,5 +1,6 @@
 #include "LiveCapture.h"
 
+#include "StopSignals.h"
 #include "capture/APIWinsock.h"
 #include "capture/PacketDecoder.h"
 #include "capture/Sniffer.h"
@@ -12,82 +13,17 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <net/if_arp.h>
-#include <signal.h>
 #include <sys/time.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <memory>
 
 namespace {
-
-// The write end of the pipe that carries SIGINT and SIGTERM into the event
-// loop: the handler itself only writes one byte.
-int signalWriteEnd = -1;
-
-extern "C" void OnStopSignal(int)
-{
-    const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = write(signalWriteEnd, &byte, 1);
-    errno = saved;
-}
-
-// Routes SIGINT and SIGTERM to `onStop`, called on the event loop's thread,
-// for as long as it lives.
-class StopSignals {
-public:
-    explicit StopSignals(std::function<void()> onStop)
-        : onStop_(std::move(onStop))
-    {
-        if (pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0)
-            return;
-        signalWriteEnd = pipe_[1];
-        notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-            char bytes[16];
-            while (read(pipe_[0], bytes, sizeof bytes) > 0) {
-            }
-            onStop_();
-        });
-        struct sigaction action {};
-        action.sa_handler = OnStopSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &action, &oldInterrupt_);
-        sigaction(SIGTERM, &action, &oldTerminate_);
-    }
-
-    ~StopSignals()
-    {
-        if (!notifier_)
-            return;
-        sigaction(SIGINT, &oldInterrupt_, nullptr);
-        sigaction(SIGTERM, &oldTerminate_, nullptr);
-        signalWriteEnd = -1;
-        notifier_.reset();
-        close(pipe_[0]);
-        close(pipe_[1]);
-    }
-
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-private:
-    std::function<void()> onStop_;
-    int pipe_[2] = {-1, -1};
-    std::unique_ptr<QSocketNotifier> notifier_;
-    struct sigaction oldInterrupt_ {};
-    struct sigaction oldTerminate_ {};
-};
 
 // The capture library of the driver sniffer, counting every frame it delivers
 // (the sniffer passes on only those that look like HTTP) and telling about

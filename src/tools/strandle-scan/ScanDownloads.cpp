@@ -1,7 +1,7 @@
 #include "ScanDownloads.h"
 
-#include "UrlPrinter.h"
 #include "download/SizeProbe.h"
+#include "platform/TerminalText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,7 +81,7 @@ void ScanDownloads::onProbeSize(SizeProbe* probe, const QString& url, const Prop
         break;
     case OfferRule::Verdict::Offer: {
         const QString path = uniquePath(name);
-        scheduler_.StartNew({folder_ + QLatin1Char('/'), QFileInfo(path).fileName(), url, convertTypeFor(name)},
+        scheduler_.StartNew({folder_ + QLatin1Char('/'), QFileInfo(path).fileName(), url, convertTypeFor(name), size},
                             QTime::currentTime());
         break;
     }
@@ -99,8 +99,9 @@ void ScanDownloads::endProbe(SizeProbe* probe)
 }
 
 // The folder + the proposed name, or with " (1)", " (2)"... before the
-// extension when that file exists or another transfer of this run has it.
-// The name never holds a "/", so the file always lies in the folder.
+// extension when that name is taken: by a file, by a link (even one that
+// leads nowhere), or by another transfer of this run. The name never holds
+// a "/", so the file always lies in the folder.
 QString ScanDownloads::uniquePath(const ProposedName& name)
 {
     ProposedName named = name;
@@ -109,7 +110,11 @@ QString ScanDownloads::uniquePath(const ProposedName& name)
         named.stem = QTime::currentTime().toString(QStringLiteral("HHmmss"));
     const QDir folder(folder_);
     QString path = folder.filePath(named.FileName());
-    for (int number = 1; QFileInfo::exists(path) || taken_.contains(path); ++number)
+    const auto taken = [this](const QString& candidate) {
+        const QFileInfo file(candidate);
+        return file.exists() || file.isSymLink() || taken_.contains(candidate);
+    };
+    for (int number = 1; taken(path); ++number)
         path = folder.filePath(QStringLiteral("%1 (%2).%3").arg(named.stem).arg(number).arg(named.extension));
     taken_.insert(path);
     return path;
@@ -159,6 +164,7 @@ void ScanDownloads::checkFinished()
 
 void ScanDownloads::report(const char* format, const QString& first, const QString& second)
 {
-    std::fprintf(messages_, format, UrlPrinter::PlainString(first).c_str(), UrlPrinter::PlainString(second).c_str());
+    std::fprintf(messages_, format, TerminalText::Escaped(first).toUtf8().constData(),
+                 TerminalText::Escaped(second).toUtf8().constData());
     std::fflush(messages_);
 }

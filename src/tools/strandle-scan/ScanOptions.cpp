@@ -117,9 +117,9 @@ std::string ScanUsage()
            "              wait in order. Names are proposed as the program does;\n"
            "              an existing file gets a numbered name instead. One line\n"
            "              per file saved, failed or skipped goes to stderr. With\n"
-           "              files it ends when the last transfer ends; live, an\n"
-           "              interrupt cancels the running transfers (the parts\n"
-           "              received stay)\n"
+           "              files it ends when the last transfer ends; live or\n"
+           "              not, an interrupt cancels the running transfers (the\n"
+           "              parts received stay)\n"
            "  --convert FORMAT\n"
            "              with --download, convert each saved file into DIR with\n"
            "              this format of the converter (the name exactly as\n"
@@ -137,5 +137,5 @@ std::string ScanUsage()
            "printed), 2 for a usage error or an unknown interface. Live: 0 when\n"
            "interrupted, 1 when capture failed or the interface went away.\n"
            "With --download, 1 also when a transfer or conversion failed or was\n"
-           "cancelled.\n";
+           "cancelled, or a run over files was interrupted.\n";
 }

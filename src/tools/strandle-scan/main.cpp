@@ -3,6 +3,7 @@
 #include "LiveCapture.h"
 #include "ScanDownloads.h"
 #include "ScanOptions.h"
+#include "StopSignals.h"
 #include "UrlPrinter.h"
 #include "convert/ConversionPresets.h"
 
@@ -41,7 +42,8 @@ int CaptureLive(const ScanOptions& options)
 }
 
 // Reads the files, then lets the transfers of the files offered run to
-// their end.
+// their end. An interrupt stops the run as it stops a live one: no more is
+// read, and the transfers are cancelled with the parts received kept.
 int ScanAndDownload(const ScanOptions& options)
 {
     ScanDownloads downloads(QString::fromStdString(options.downloadFolder), QString::fromStdString(options.convertTo),
@@ -55,19 +57,27 @@ int ScanAndDownload(const ScanOptions& options)
         downloads.Offer(detection.url);
     });
     CaptureFileScan scan(pipeline, stderr);
-    bool allRead = true;
-    for (const std::string& file : options.files)
-        allRead = scan.Scan(file) && allRead;
-
     bool finished = false;
     QObject::connect(&downloads, &ScanDownloads::Finished, [&finished] {
         finished = true;
         QCoreApplication::quit();
     });
+    bool interrupted = false;
+    const StopSignals stopSignals([&] {
+        if (interrupted)
+            return;
+        interrupted = true;
+        scan.Stop();
+        downloads.StopAll();
+    });
+
+    bool allRead = true;
+    for (const std::string& file : options.files)
+        allRead = scan.Scan(file) && allRead;
     downloads.InputEnded();
     if (!finished)
         QCoreApplication::exec();
-    return allRead && downloads.AllSucceeded() ? 0 : 1;
+    return allRead && !interrupted && downloads.AllSucceeded() ? 0 : 1;
 }
 
 // Reading files needs no event loop: without an application object there
