@@ -22,17 +22,16 @@ test-quick:
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -LE slow
 
-# The tests of the classes whose objects may be deleted from their own
-# signals, under AddressSanitizer and UndefinedBehaviorSanitizer, in a folder
-# of their own, where ctest runs the programs built (the others are listed
-# as not built). Qt's own allocations still held at exit are not reported.
+# The whole suite again, under AddressSanitizer and UndefinedBehaviorSanitizer,
+# in a folder of its own. Qt's own allocations still held at exit are not
+# reported.
 ASAN_DIR = build-asan
 ASAN_ENV = QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 test-asan:
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTRANDLE_TESTS=ON -DSTRANDLE_SANITIZE=ON
-	$(ASAN_ENV) cmake --build $(ASAN_DIR) -j $(JOBS) --target sanitized-tests
-	cd $(ASAN_DIR) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS) -E '_NOT_BUILT$$'
+	$(ASAN_ENV) cmake --build $(ASAN_DIR) -j $(JOBS)
+	cd $(ASAN_DIR) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS)
 
 bench:
 	bench/run-all.sh $(BUILD_DIR)
