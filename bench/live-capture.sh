@@ -338,9 +338,13 @@ settle() {
 run_wrk() {
     local name=$1 threads=$2 conns=$3 seconds=$4 script=$5 result
     shift 5
+    # In the background and waited for, so that the cleanup on an interrupt stops it too.
     timeout $((seconds + 30)) wrk -t "$threads" -c "$conns" -d "${seconds}s" --timeout 5s \
-        -s "$repo/bench/$script" "http://127.0.0.1:$port" -- "$@" >"$work_dir/$name.wrk" 2>&1 ||
-        { cat "$work_dir/$name.wrk" >&2; fail "wrk failed"; }
+        -s "$repo/bench/$script" "http://127.0.0.1:$port" -- "$@" >"$work_dir/$name.wrk" 2>&1 &
+    local wrk_pid=$!
+    started+=("$wrk_pid")
+    wait "$wrk_pid" || { cat "$work_dir/$name.wrk" >&2; fail "wrk failed"; }
+    forget "$wrk_pid"
     result=$(grep '^live-load:' "$work_dir/$name.wrk") || fail "no result line in $work_dir/$name.wrk"
     read -r sent completed micros errors < <(sed 's/[a-z-]*[:=]//g' <<<"$result")
 }
@@ -581,7 +585,9 @@ elif [[ -n ${part[load]:-} ]]; then
     goal "no step was loss-free (wanted at least $goal_rate req/s)" 0
 fi
 if [[ -n $forward_added ]]; then
-    goal "forwarding through the helper adds ${forward_added}% CPU per packet, $forward_rounds rounds together (under ${goal_forward_percent}%)" \
+    rounds_text="$forward_rounds rounds together"
+    ((forward_rounds > 1)) || rounds_text="one round"
+    goal "forwarding through the helper adds ${forward_added}% CPU per packet, $rounds_text (under ${goal_forward_percent}%)" \
         "$(awk -v a="$forward_added" -v g="$goal_forward_percent" 'BEGIN { print (a < g) }')"
 elif [[ -n ${part[forward]:-} ]]; then
     failed=1

@@ -10,7 +10,7 @@ case "$mode" in
     test) packages+=(libgtest-dev libgmock-dev googletest curl libcap2-bin nginx xdotool
                      xvfb xauth fonts-dejavu-core imagemagick) ;;
     bench) packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev
-                      tcpdump tshark httpry time nginx wrk bc curl) ;;
+                      tcpdump tshark httpry time nginx wrk bc curl libcap2-bin) ;;
     *) echo "usage: $0 [build|test|bench]" >&2; exit 2 ;;
 esac
 

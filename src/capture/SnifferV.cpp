@@ -13,8 +13,8 @@
 namespace {
 
 constexpr int32_t DefaultTimeOut = 2000;
-// Kernel capture buffer of 1 MiB, so that a burst of the program's own
-// download traffic does not push requests out.
+// The capture buffer the library is asked for, in KiB; the library may size
+// its buffer itself (VBPcap's ring is fixed) and then ignores it.
 constexpr int32_t BufferSizeKiB = 1024;
 // The longest an empty poll waits for traffic, in ms: keeps an idle loop off
 // the processor while the event loop still runs 50 times a second.

@@ -17,8 +17,9 @@
 
 namespace {
 
-// 16 blocks of 1 MiB hold some 40,000 requests with their replies: a burst
-// of several seconds at the highest rate a browser's machine sees.
+// 16 blocks of 1 MiB hold some 30,000 requests with their replies on
+// loopback: more than half a second of the highest rate this machine's own
+// server and load generator reach, which is far beyond a browser's.
 constexpr unsigned BlockBytes = 1u << 20;
 constexpr unsigned BlockCount = 16;
 // Within the kernel's block every packet is aligned; this only sizes its count.
