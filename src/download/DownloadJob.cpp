@@ -200,7 +200,9 @@ void DownloadJob::AVCCTL1_Progress(int GrossTime, int CurrentTime)
 }
 
 // "Done" comes whatever the transcoder's end: the download is deleted only
-// when the transcoder succeeded and left a file that is not empty.
+// when the transcoder succeeded and left a file that is not empty. Whatever
+// else is under the target's name (a folder that was there before) is no
+// conversion, even when the transcoder says it succeeded.
 void DownloadJob::AVCCTL1_Status(const QString& Text)
 {
     if (ended_ || !converting_)
@@ -210,13 +212,18 @@ void DownloadJob::AVCCTL1_Status(const QString& Text)
         return;
     }
     const QString target = AVCCTL1_.TargetFile();
-    const qint64 length = QFileInfo(target).size();
+    const QFileInfo converted(target);
+    const qint64 length = converted.size();
     if (AVCCTL1_.Crashed()) {
         FailConversion(QStringLiteral("the transcoder was ended"));
         return;
     }
-    if (AVCCTL1_.ExitCode() != 0 || length <= 0) {
+    if (AVCCTL1_.ExitCode() != 0) {
         FailConversion(QStringLiteral("the transcoder ended with status %1").arg(AVCCTL1_.ExitCode()));
+        return;
+    }
+    if (!converted.isFile() || length <= 0) {
+        FailConversion(QStringLiteral("the transcoder left no converted file"));
         return;
     }
     EndConversion();

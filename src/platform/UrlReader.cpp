@@ -14,6 +14,9 @@ namespace {
 // with a fast server, small enough that memory stays flat.
 constexpr qint64 ReadBufferBytes = 1 << 20;
 
+// A server's own text goes no longer than this into a failure reason.
+constexpr qsizetype MaxEncodingShown = 40;
+
 bool IsFetchedScheme(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
@@ -280,6 +283,14 @@ void UrlReader::onMetaData(QNetworkReply* reply)
         fail(*read, QStringLiteral("The server answered %1 %2").arg(status).arg(phrase).trimmed());
         return;
     }
+    // Only the file as it is was asked for: a packed body saved as it came
+    // would be a corrupt file that looks finished.
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity") {
+        fail(*read, QStringLiteral("The server sent the file packed (%1) although it was asked for it as it is")
+                        .arg(QString::fromLatin1(encoding.left(MaxEncodingShown))));
+        return;
+    }
     bool known = false;
     const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
     read->announced = known && length > 0 ? length : 0;
@@ -291,7 +302,7 @@ void UrlReader::followRedirect(Read& read)
 {
     const QUrl next = read.redirect;
     if (!IsFetchedScheme(next)) {
-        fail(read, QStringLiteral("Redirected to %1, but ").arg(next.toString()) + SchemeRefusal(next));
+        fail(read, QStringLiteral("Redirected to %1. ").arg(next.toString()) + SchemeRefusal(next));
         return;
     }
     const QUrl key = next.adjusted(QUrl::RemoveFragment);
