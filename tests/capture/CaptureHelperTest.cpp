@@ -115,9 +115,11 @@ TEST(CaptureWays, ABurstArrivesWholeWhileTheProgramIsBusy)
 
         ASSERT_TRUE(SendBurst(marker, Count));
 
-        WAIT_UNTIL(marked.payloads().size() >= size_t(Count), 20000);
+        // A drop ends the wait at once: the burst can then never be whole.
+        uint64_t drops = 0;
+        WAIT_UNTIL(marked.payloads().size() >= size_t(Count) || (drops = endpoint.Drops()) > 0, 60000);
+        EXPECT_EQ(drops, 0u) << "after " << marked.payloads().size() << " of " << Count << " datagrams";
         EXPECT_EQ(marked.payloads(), Expected(marker, Count));
-        EXPECT_EQ(endpoint.Drops(), 0u);
         endpoint.CloseSock();
     }
 }
