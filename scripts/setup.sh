@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building (and, with "test" or "bench",
-# testing or benchmarking) Strandle needs. Quiet and quick when all are there.
+# Installs the Debian packages that building (and, with "test", "bench" or
+# "fuzz", testing, benchmarking or fuzzing) Strandle needs. Quiet and quick
+# when all are there.
 set -euo pipefail
 
 mode=${1:-build}
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libpcap-dev ffmpeg fonts-wine)
 case "$mode" in
     build) ;;
-    test) packages+=(libgtest-dev libgmock-dev googletest curl libcap2-bin nginx xdotool
+    test) packages+=(libgtest-dev libgmock-dev googletest curl libcap2-bin nginx openssl iproute2 xdotool
                      xvfb xauth fonts-dejavu-core imagemagick) ;;
     bench) packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev
                       tcpdump tshark httpry time nginx wrk bc curl libcap2-bin) ;;
-    *) echo "usage: $0 [build|test|bench]" >&2; exit 2 ;;
+    # clang with libFuzzer and the sanitizer runtimes.
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    *) echo "usage: $0 [build|test|bench|fuzz]" >&2; exit 2 ;;
 esac
 
 missing=()

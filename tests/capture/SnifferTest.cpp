@@ -4,6 +4,7 @@
 #include "capture/Sniffer.h"
 #include "platform/InterfaceList.h"
 #include "platform/KernelVersion.h"
+#include "support/LocalAddresses.h"
 #include "support/Loopback.h"
 #include "support/ScriptedPacketSocket.h"
 
@@ -393,7 +394,7 @@ TEST(SnifferErrors, EndpointFailuresAreForwardedWithTheEndpointAsSource)
         {"no interface chosen", "", 0, 0, 10039, "Destination address required."},
         {"not an address", "10.0.0", 0, 0, 10039, "Destination address required."},
         {"no capture permission", "127.0.0.1", EPERM, 0, 10013, "Permission denied."},
-        {"no interface holds it", "192.0.2.1", 0, EADDRNOTAVAIL, 10049, "Cannot assign requested address."},
+        {"no interface holds it", LocalAddresses::Unheld(), 0, EADDRNOTAVAIL, 10049, "Cannot assign requested address."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -570,12 +571,21 @@ TEST(SnifferLoopback, RealRequestArrivesOnceAndStopsWithSniffing)
     EXPECT_EQ(packet.Size(), int32_t(packet.data().size()));
     EXPECT_TRUE(recorder.errors.empty());
 
+    // A second capture on loopback stays on: once it has the sentinel sent
+    // after the stop, a socket the Sniffer left open would have had it too.
+    Sniffer observer;
+    Recorder observed(observer);
+    observer.setInterface(sniffer.Interface());
+    observer.setSniffing(true);
+    ASSERT_TRUE(observed.errors.empty()) << observed.errors[0].code;
     sniffer.setSniffing(false);
     const size_t capturedBeforeStop = recorder.packets.size();
     const std::string later = "GET /later.flv HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     ASSERT_TRUE(connection.send(later));
-    Loopback::SendSentinel();
-    QTest::qWait(200); // bounded: gives a socket left open the chance to deliver
+    const std::string afterStop = Loopback::SendSentinel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Containing(observed.packets, afterStop).empty(); }, WaitMilliseconds))
+        << "the sentinel was not captured";
+    EXPECT_EQ(Containing(observed.packets, later).size(), 1u);
     EXPECT_EQ(recorder.packets.size(), capturedBeforeStop);
     EXPECT_TRUE(recorder.errors.empty());
 }

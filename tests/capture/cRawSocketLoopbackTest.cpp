@@ -6,6 +6,7 @@
 #include "capture/APIWinsock.h"
 #include "capture/cRawSocket.h"
 #include "platform/CaptureHelper.h"
+#include "support/LocalAddresses.h"
 #include "support/Loopback.h"
 
 #include <QSignalSpy>
@@ -172,10 +173,11 @@ TEST(cRawSocketLoopback, LocalHostNamesTheBoundAddress)
 TEST(cRawSocketLoopback, AddressNoInterfaceHoldsCannotBeAssigned)
 {
     REQUIRE_ROOT();
+    const QString unheld = LocalAddresses::Unheld();
+    ASSERT_FALSE(unheld.isEmpty()) << "every documentation address is held by an interface";
     cRawSocket endpoint;
     Capture capture(endpoint);
-    // TEST-NET-1, reserved for documentation: no interface holds it.
-    endpoint.ConnectSock(QStringLiteral("192.0.2.1"));
+    endpoint.ConnectSock(unheld);
 
     EXPECT_FALSE(endpoint.Connected());
     ASSERT_EQ(capture.errors.size(), 1);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "support/LocalAddresses.h"
 #include "support/ScriptedPacketSocket.h"
 
 namespace {
@@ -100,6 +101,8 @@ TEST(cRawSocket, ConnectSockRefusesInOrderAndLeavesNoSocketOpen)
     const Error destination {10039, "Destination address required."};
     const Error badAddress {10014, "Bad address."};
     const QString loopback = QStringLiteral("127.0.0.1");
+    const QString unheld = LocalAddresses::Unheld();
+    ASSERT_FALSE(unheld.isEmpty()) << "every documentation address is held by an interface";
     const ConnectCase cases[] = {
         {"no address, empty LocalIP", "", QVariant(), QVariant(), 0, 0, 0, destination, 0, ""},
         {"no address, LocalIP not an address", "10.0.0", QVariant(), QVariant(), 0, 0, 0, destination, 0, "10.0.0"},
@@ -113,8 +116,8 @@ TEST(cRawSocket, ConnectSockRefusesInOrderAndLeavesNoSocketOpen)
         {"converts to the not-an-address value", "", "255.255.255.255", QVariant(), 0, 0, 0, badAddress, 0,
             "255.255.255.255"},
         {"port field all ones", "", loopback, 65535, 0, 0, 0, {10022, "Invalid argument."}, 0, loopback},
-        {"no local interface holds it", "", "192.0.2.77", QVariant(), 0, 0, 0,
-            {10049, "Cannot assign requested address."}, 0, "192.0.2.77"},
+        {"no local interface holds it", "", unheld, QVariant(), 0, 0, 0,
+            {10049, "Cannot assign requested address."}, 0, unheld},
         {"no capture permission", "", loopback, QVariant(), EPERM, 0, 0, {10013, "Permission denied."}, 0, loopback},
         {"access refused", "", loopback, QVariant(), EACCES, 0, 0, {10013, "Permission denied."}, 0, loopback},
         {"the interface went away meanwhile", "", loopback, QVariant(), 0, ENODEV, 0,

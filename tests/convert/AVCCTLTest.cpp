@@ -203,9 +203,15 @@ TEST(AVCCTLConvert, ARequestWhileBusyIsIgnoredAndStopEndsWithDone)
                        standIn.Script(QStringLiteral("long.flv"), {QStringLiteral("sleep 60000")}), outputDirectory);
     ASSERT_EQ(events.progress, (Events{{0, 1}}));
 
-    control.ConvertFLV(QStringLiteral("MP3 - MPEG Layer-3 Audio (*.mp3)"),
-                       standIn.Script(QStringLiteral("other.flv"), {}), outputDirectory);
-    QTest::qWait(400);
+    const QString other = standIn.Script(QStringLiteral("other.flv"), {});
+    control.ConvertFLV(QStringLiteral("MP3 - MPEG Layer-3 Audio (*.mp3)"), other, outputDirectory);
+    // A second control converts the same file, to its end: the ignored
+    // request, made first, would have reported by then.
+    AVCCTL sentinel;
+    sentinel.setApplicationDirectory(standIn.Directory());
+    ControlRecorder sentinelEvents(sentinel);
+    sentinel.ConvertFLV(QStringLiteral("MP3 - MPEG Layer-3 Audio (*.mp3)"), other, outputDirectory);
+    ASSERT_TRUE(sentinelEvents.WaitForStatus(5000));
     EXPECT_EQ(events.progress, (Events{{0, 1}}));
     EXPECT_TRUE(events.status.isEmpty());
     EXPECT_EQ(control.TargetFileName(), QStringLiteral("longC.flv"));
@@ -239,14 +245,16 @@ TEST(AVCCTLConvert, NamesThatAreNoPresetAreRefused)
                   (std::vector<Message>{{QStringLiteral("Not Supported"),
                                          QStringLiteral("Error: ") + name + QStringLiteral(" is not defined.")}}));
         EXPECT_EQ(control.TargetFileName(), QStringLiteral("clipC.flv"));
-        QTest::qWait(50);
         EXPECT_TRUE(events.status.isEmpty());
     }
 
-    // The control is free again.
-    events.Clear();
+    // The control is free again, and converts to an end of its own. No event
+    // ran since the refusals: whatever they raised comes before that end.
+    events.progress.clear();
+    events.notSupported.clear();
     control.ConvertFLV(QStringLiteral("WAV - Waveform Audio (*.wav)"), source, outputDirectory);
-    ASSERT_TRUE(events.WaitForStatus());
+    const QString converted = outputDirectory + QStringLiteral("clipC.wav");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(converted) && !events.status.isEmpty(); }, 20000));
     EXPECT_EQ(events.status, QStringList{QStringLiteral("Done")});
     EXPECT_EQ(control.TargetFileName(), QStringLiteral("clipC.wav"));
 }
@@ -296,7 +304,13 @@ TEST(AVCCTLConvert, StatusHandlersSeeTheExitStatusAndCannotStartAnotherRequest)
     });
     control.ConvertFLV(QStringLiteral("AVI - DivX Video (*.avi)"), source, outputDirectory);
     ASSERT_TRUE(events.WaitForStatus());
-    QTest::qWait(400);
+    // A second control converts the same file, to its end: a conversion the
+    // handler's request had started, first, would have reported by then.
+    AVCCTL sentinel;
+    sentinel.setApplicationDirectory(standIn.Directory());
+    ControlRecorder sentinelEvents(sentinel);
+    sentinel.ConvertFLV(QStringLiteral("MP3 - MPEG Layer-3 Audio (*.mp3)"), source, outputDirectory);
+    ASSERT_TRUE(sentinelEvents.WaitForStatus());
     EXPECT_EQ(exitCodeInHandler, 5);
     EXPECT_FALSE(control.Crashed());
     EXPECT_EQ(events.progress, (Events{{0, 1}}));

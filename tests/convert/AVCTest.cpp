@@ -2,6 +2,7 @@
 #include "StandIn.h"
 
 #include "convert/AVC.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -403,7 +404,15 @@ TEST(AVCEnd, TheTimerIsSetTo300MsAndLeftStopped)
     ASSERT_TRUE(recorder.WaitForEnd());
     EXPECT_FALSE(listener.isActive());
     const int ticks = recorder.ticks;
-    QTest::qWait(700);
+    // Two periods of a timer of the listener's period, started now: timers
+    // fire in the order they fall due, so a listener that anything left
+    // running or started again would have ticked before these two did.
+    QTimer sentinel;
+    sentinel.setInterval(listener.interval());
+    int periods = 0;
+    QObject::connect(&sentinel, &QTimer::timeout, [&periods] { ++periods; });
+    sentinel.start();
+    WAIT_UNTIL(periods == 2, 5000);
     EXPECT_EQ(recorder.ticks, ticks);
 }
 
@@ -436,11 +445,17 @@ TEST(AVCEnd, CancelEndsOnlyThisJobsTranscoder)
     EXPECT_FALSE(other.Crashed());
     EXPECT_EQ(other.ExitCode(), 4);
 
-    // Idle again: cancelling changes nothing and raises nothing.
+    // Idle again: cancelling changes nothing and raises nothing. The job
+    // then converts once more, to an end of its own: whatever the idle
+    // cancel raised would have come before that end.
     cancelled.CancelConvert();
-    QTest::qWait(400);
-    EXPECT_EQ(cancelledEvents.complete, 1);
     EXPECT_TRUE(cancelled.Crashed());
+    cancelled.SourceFile(standIn.Script(QStringLiteral("again.flv"), {QStringLiteral("exit 7")}));
+    cancelled.DestFile(standIn.Path(QStringLiteral("againC.avi")));
+    cancelled.ConvertMedia(true, &cancelledListener);
+    WAIT_UNTIL(cancelled.ExitCode() == 7, 20000);
+    EXPECT_EQ(cancelledEvents.complete, 2);
+    EXPECT_TRUE(cancelledEvents.errors.isEmpty());
 }
 
 // The owner of a job may delete it from a handler of its events (a
@@ -496,15 +511,22 @@ TEST(AVCEnd, AJobDeletedFromItsOwnEventsEndsQuietly)
 
 TEST(AVCEnd, CancelOnANewJobDoesNothing)
 {
+    StandIn standIn;
     AVC job;
     QTimer listener;
     JobRecorder recorder(job, listener);
     job.CancelConvert();
-    QTest::qWait(400);
-    EXPECT_EQ(recorder.complete, 0);
-    EXPECT_TRUE(recorder.errors.isEmpty());
     EXPECT_EQ(job.ExitCode(), -1);
     EXPECT_FALSE(job.Crashed());
+    // The job then converts, to an end of its own: whatever the cancel raised
+    // would have come before that end.
+    job.setApplicationDirectory(standIn.Directory());
+    job.SourceFile(standIn.Script(QStringLiteral("clip.flv"), {QStringLiteral("exit 7")}));
+    job.DestFile(standIn.Path(QStringLiteral("clipC.avi")));
+    job.ConvertMedia(true, &listener);
+    WAIT_UNTIL(job.ExitCode() == 7, 20000);
+    EXPECT_EQ(recorder.complete, 1);
+    EXPECT_TRUE(recorder.errors.isEmpty());
 }
 
 } // namespace

@@ -214,10 +214,15 @@ TEST_F(DownloaderIIITest, CancelKeepsThePartReceivedAndReportsItsLength)
     EXPECT_EQ(events.log, QStringList {QStringLiteral("cancelled 300000")});
     EXPECT_EQ(ReadFile(Target()), body.left(300'000));
 
-    // Nothing more arrives, and a second cancel finds nothing running.
-    QTest::qWait(200);
+    // A second cancel finds nothing running. The server then ends the
+    // connection, which a read left running would report, and the same
+    // downloader saves another file: its end comes after anything the
+    // cancelled transfer could still send or write.
     EXPECT_FALSE(downloader.CancelAllDownload());
-    EXPECT_EQ(events.log, (QStringList {QStringLiteral("cancelled 300000"), QStringLiteral("error")}));
+    scripted.CloseConnections(QStringLiteral("/slow.flv"));
+    downloader.BeginDownload(nginx->Url(QStringLiteral("/media/clip.flv")), Target(QStringLiteral("sentinel.flv")));
+    WAIT_UNTIL(events.log.contains(QStringLiteral("complete 1500000")), 10000);
+    EXPECT_EQ(events.log, (QStringList {QStringLiteral("cancelled 300000"), QStringLiteral("error"), QStringLiteral("complete 1500000")}));
     EXPECT_EQ(ReadFile(Target()), body.left(300'000));
 }
 
@@ -246,7 +251,7 @@ TEST_F(DownloaderIIITest, CancelBeforeAnyDataStopsAndLeavesAnExistingFileAlone)
     DownloaderIII downloader;
     Events events(downloader);
     downloader.BeginDownload(scripted.Url(QStringLiteral("/silent.flv")), Target(), Replace);
-    QTest::qWait(100);
+    WAIT_UNTIL(scripted.Requests().size() == 1, 5000);
     EXPECT_TRUE(downloader.CancelAllDownload());
     EXPECT_EQ(events.log, QStringList {QStringLiteral("cancelled 0")});
     EXPECT_EQ(ReadFile(Target()), "older content");
@@ -671,8 +676,12 @@ TEST_F(DownloaderIIITest, AnUnwritableFileIsAnError)
     const QString target = folder.filePath(QStringLiteral("no/such/folder/clip.flv"));
     downloader.BeginDownload(nginx->Url(QStringLiteral("/media/clip.flv")), target);
     EXPECT_EQ(events.log, QStringList {QStringLiteral("error")});
-    QTest::qWait(200);
-    EXPECT_EQ(events.log, QStringList {QStringLiteral("error")});
+    // The same downloader then saves the file where it can: anything the
+    // refused transfer could still report would come before that end.
+    downloader.BeginDownload(nginx->Url(QStringLiteral("/media/clip.flv")), Target());
+    WAIT_UNTIL(events.log.contains(QStringLiteral("complete 1500000")), 10000);
+    EXPECT_EQ(events.log, (QStringList {QStringLiteral("error"), QStringLiteral("complete 1500000")}));
+    EXPECT_EQ(ReadFile(Target()), small);
     EXPECT_FALSE(QFile::exists(target));
 }
 

@@ -1,6 +1,7 @@
 #include "download/Downloader.h"
 #include "support/NginxServer.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -94,14 +96,25 @@ TEST_F(DownloaderTest, SizeProbeLearnsTheSizeFirstAndCancellingWritesNothing)
 {
     Downloader probe;
     Events events(probe);
-    QObject::connect(&probe, &Downloader::DownloadProgress, [&probe] { probe.CancelAllDownload(); });
+    bool cancelled = false;
+    QObject::connect(&probe, &Downloader::DownloadProgress, [&probe, &cancelled] {
+        if (!std::exchange(cancelled, true))
+            probe.CancelAllDownload();
+    });
     const QString temp = folder.filePath(QStringLiteral("temp"));
     probe.BeginDownload(nginx->Url(QStringLiteral("/media/clip.flv")), temp, 0);
-    events.WaitFor(QStringLiteral("progress 0/500000 ") + temp);
-    QTest::qWait(200);
-    EXPECT_EQ(events.log, QStringList {QStringLiteral("progress 0/500000 ") + temp});
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
+    WAIT_UNTIL(cancelled, 10000);
     EXPECT_EQ(probe.SaveFiles(), QStringList {QString()});
+
+    // The same file, fetched whole afterwards by the same downloader: the
+    // cancelled transfer, which had a head start, would have reported more
+    // by the time this one has ended.
+    QTemporaryDir elsewhere;
+    const QString sentinel = elsewhere.filePath(QStringLiteral("sentinel.flv"));
+    probe.BeginDownload(nginx->Url(QStringLiteral("/media/clip.flv")), sentinel, 0);
+    WAIT_UNTIL(events.log.contains(QStringLiteral("complete 500000 ") + sentinel), 10000);
+    EXPECT_EQ(events.log.filter(temp), QStringList {QStringLiteral("progress 0/500000 ") + temp});
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
 }
 
 TEST_F(DownloaderTest, WithoutAnnouncedSizeItRaisesNoProgressAndSavesARelativeNameInTheCurrentFolder)
@@ -178,8 +191,16 @@ TEST_F(DownloaderTest, StartingAnUnfetchableAddressAddsNothingAndCancellingAnEmp
     EXPECT_TRUE(downloader.CancelAllDownload());
     EXPECT_EQ(downloader.SaveFiles(), QStringList {QString()});
     EXPECT_EQ(downloader.States(), QList<quint8> {0});
-    QTest::qWait(100);
-    EXPECT_TRUE(events.log.isEmpty());
+
+    // A transfer started afterwards has ended: anything the refused start had
+    // queued would have been reported before.
+    const QString sentinel = folder.filePath(QStringLiteral("sentinel.flv"));
+    downloader.BeginDownload(nginx->Url(QStringLiteral("/media/clip.flv")), sentinel, 0);
+    WAIT_UNTIL(events.log.contains(QStringLiteral("all complete")), 10000);
+    EXPECT_TRUE(events.log.filter(folder.filePath(QStringLiteral("x"))).isEmpty()) << events.log.join('\n').toStdString();
+    EXPECT_TRUE(events.log.contains(QStringLiteral("complete 500000 ") + sentinel));
+    EXPECT_EQ(events.log.back(), QStringLiteral("all complete"));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("x"))));
 }
 
 } // namespace

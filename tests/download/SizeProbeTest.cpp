@@ -84,12 +84,21 @@ TEST_F(SizeProbeTest, AnswersWithTheAnnouncedSizeOnceAndStopsTheTransfer)
     SizeProbe probe;
     QSignalSpy answered(&probe, &SizeProbe::Answered);
     QSignalSpy failed(&probe, &SizeProbe::Failed);
+    QSignalSpy probeEnds(&probe.Downloader1(), &Downloader::DownloadComplete);
     probe.Begin(nginx.Url("/clip.flv"));
     WAIT_UNTIL(answered.size() == 1, 5000);
     EXPECT_EQ(answered[0][0].toLongLong(), 5000000);
-    QTest::qWait(300);
+    // The whole file, fetched from the same server by a transfer started
+    // after the answer: once it is in, the probe's own transfer, which had
+    // a head start, would have ended too had it not been stopped.
+    QTemporaryDir elsewhere;
+    Downloader whole;
+    QSignalSpy wholeEnds(&whole, &Downloader::DownloadComplete);
+    whole.BeginDownload(nginx.Url("/clip.flv"), elsewhere.filePath("clip.flv"), 0);
+    WAIT_UNTIL(wholeEnds.size() == 1, 10000);
     EXPECT_EQ(answered.size(), 1);
     EXPECT_TRUE(failed.isEmpty());
+    EXPECT_TRUE(probeEnds.isEmpty()) << "the probe's transfer ran to its end";
     EXPECT_TRUE(ScratchIsEmpty());
 }
 

@@ -85,8 +85,13 @@ TEST(UrlReader, RefusesEveryAddressThatIsNotHttpOrHttpsAtOnce)
         EXPECT_FALSE(reader.BeginUrlRead(QString::fromLatin1(url), QStringLiteral("x"), 0, &error)) << url;
         EXPECT_TRUE(error.contains(QLatin1String(reason))) << url << ": " << error.toStdString();
     }
-    QTest::qWait(50);
-    EXPECT_TRUE(recorder.reads.isEmpty());
+    // The reader notifies from events of its own, so a notification of a
+    // refused read would have been queued before this read even connects.
+    ScriptedHttpServer server;
+    server.RouteBody(QStringLiteral("/sentinel"), "s");
+    ASSERT_TRUE(reader.BeginUrlRead(server.Url(QStringLiteral("/sentinel")), QStringLiteral("sentinel"), 0));
+    ASSERT_EQ(recorder.WaitFor(QStringLiteral("sentinel")).completions.size(), 1);
+    EXPECT_EQ(recorder.reads.keys(), QStringList {QStringLiteral("sentinel")});
 }
 
 struct FetchCase {
@@ -460,7 +465,13 @@ TEST_F(UrlReaderFetch, CancelledReadSendsNothingMore)
     EXPECT_TRUE(reader.CancelUrlRead(QStringLiteral("c")));
     EXPECT_FALSE(reader.CancelUrlRead(QStringLiteral("c")));
     const qsizetype before = recorder.reads[QStringLiteral("c")].progress.size();
-    QTest::qWait(400);
+    // A read of the same stalling file, started after the cancel with the
+    // same stall limit, fails by that limit: a stall count or a delivery the
+    // cancelled read had left running would have come before it.
+    ASSERT_TRUE(reader.BeginUrlRead(server.Url(QStringLiteral("/stall")), QStringLiteral("sentinel"), 16));
+    const Recorded& sentinel = recorder.WaitFor(QStringLiteral("sentinel"));
+    ASSERT_EQ(sentinel.completions.size(), 1);
+    ASSERT_EQ(sentinel.completions.front().StatusCode, UrlReader::StatusFailed);
     EXPECT_EQ(recorder.reads[QStringLiteral("c")].progress.size(), before);
     EXPECT_TRUE(recorder.reads[QStringLiteral("c")].completions.isEmpty());
 }

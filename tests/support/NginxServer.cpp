@@ -22,12 +22,17 @@ uint16_t FreePort()
     return Loopback::PortOf(probe.get());
 }
 
-QString NginxProgram()
+QString FindProgram(const QString& name)
 {
-    const QString found = QStandardPaths::findExecutable(QStringLiteral("nginx"));
+    const QString found = QStandardPaths::findExecutable(name);
     if (!found.isEmpty())
         return found;
-    return QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin")});
+    return QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+}
+
+QString NginxProgram()
+{
+    return FindProgram(QStringLiteral("nginx"));
 }
 
 } // namespace
@@ -78,6 +83,64 @@ void NginxServer::LimitRate(const QString& folder, int bytesPerSecond)
     rateLimits_.push_back({folder, bytesPerSecond});
 }
 
+void NginxServer::EnableHttps()
+{
+    https_ = true;
+}
+
+QString NginxServer::HttpsUrl(const QString& path) const
+{
+    return QStringLiteral("https://127.0.0.1:%1%2").arg(httpsPort_).arg(path);
+}
+
+QString NginxServer::CertificateFile() const
+{
+    return folder_.filePath(QStringLiteral("certificate.pem"));
+}
+
+// A key and a self-signed certificate for 127.0.0.1, valid for two days.
+bool NginxServer::makeCertificate()
+{
+    const QString program = FindProgram(QStringLiteral("openssl"));
+    if (program.isEmpty()) {
+        error_ = QStringLiteral("openssl is not installed");
+        return false;
+    }
+    QProcess openssl;
+    openssl.start(program, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                            QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                            QStringLiteral("-keyout"), folder_.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"),
+                            CertificateFile(), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                            QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                            QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
+        error_ = QStringLiteral("openssl could not make a certificate: ") + QString::fromLocal8Bit(openssl.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+QString NginxServer::httpsServer() const
+{
+    if (!https_)
+        return {};
+    return QStringLiteral("  server {\n"
+                          "    listen 127.0.0.1:%1 ssl;\n"
+                          "    ssl_certificate %2;\n"
+                          "    ssl_certificate_key %3;\n"
+                          "    root %4;\n"
+                          "  }\n")
+        .arg(httpsPort_)
+        .arg(CertificateFile(), folder_.filePath(QStringLiteral("key.pem")), Root());
+}
+
+QString NginxServer::httpsRedirect() const
+{
+    if (!https_)
+        return {};
+    return QStringLiteral("    location ~ ^/secure(/.*)$ { return 302 https://127.0.0.1:%1$1$is_args$args; }\n").arg(httpsPort_);
+}
+
 QString NginxServer::rateLimitLocations() const
 {
     QString locations;
@@ -115,10 +178,11 @@ QString NginxServer::writeConfig()
                    "    location = /go/clip { return 302 /media/clip.flv; }\n"
                    "%3"
                    "  }\n"
+                   "%4"
                    "}\n")
                    .arg(prefix)
                    .arg(port_)
-                   .arg(rateLimitLocations())
+                   .arg(httpsRedirect() + rateLimitLocations(), httpsServer())
                    .toUtf8());
     return config;
 }
@@ -131,6 +195,13 @@ bool NginxServer::Start()
         return false;
     }
     port_ = FreePort();
+    if (https_) {
+        do
+            httpsPort_ = FreePort();
+        while (httpsPort_ == port_);
+        if (!makeCertificate())
+            return false;
+    }
     const QString config = writeConfig();
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(program, {QStringLiteral("-p"), folder_.path(), QStringLiteral("-c"), config});

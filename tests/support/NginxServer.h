@@ -9,7 +9,9 @@
 
 // A private nginx on 127.0.0.1 serving the files of its own temporary folder.
 // It runs as one process under the current user, with its own configuration
-// and logs; the system's nginx is never touched.
+// and logs; the system's nginx is never touched. It may serve the same files
+// over https too, with a certificate made for this server alone, which no
+// one trusts unless told to (see TrustedCertificate.h).
 class NginxServer {
 public:
     NginxServer();
@@ -33,6 +35,16 @@ public:
     // Start().
     void LimitRate(const QString& folder, int bytesPerSecond);
 
+    // Serves the files over https as well, on a port of its own, and answers
+    // http requests under "/secure" with a redirect to the same path over
+    // https without that prefix, as media hosts do. The certificate (for
+    // 127.0.0.1, made with the openssl program) is written at Start().
+    void EnableHttps();
+    // https://127.0.0.1:HTTPS_PORT + path.
+    QString HttpsUrl(const QString& path) const;
+    // The server's certificate in PEM, to be trusted by a test.
+    QString CertificateFile() const;
+
 private:
     struct RateLimit {
         QString folder;
@@ -41,10 +53,15 @@ private:
 
     QString writeConfig();
     QString rateLimitLocations() const;
+    QString httpsRedirect() const;
+    QString httpsServer() const;
+    bool makeCertificate();
 
     QTemporaryDir folder_;
     QProcess process_;
     uint16_t port_ = 0;
+    bool https_ = false;
+    uint16_t httpsPort_ = 0;
     QString error_;
     std::vector<RateLimit> rateLimits_;
 };

@@ -4,6 +4,8 @@
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"
 
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -71,17 +73,22 @@ TEST(ScanDownloads, RunsFiveTransfersAtOnceAndTheRestInOrder)
             const qsizetype expected = 2 * (index + 1) - std::max<qsizetype>(0, index - 4);
             WAIT_UNTIL(server.Requests().size() == expected, 5000);
         }
-        QTest::qWait(200);
+        // A request of the test's own, sent now, reaches the server after any
+        // transfer that the answers of the probes above would have started.
+        QTcpSocket sentinel;
+        sentinel.connectToHost(QHostAddress::LocalHost, uint16_t(QUrl(server.Url(QString())).port()));
+        sentinel.write("GET /sentinel HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        WAIT_UNTIL(RequestedPaths(server).contains(QStringLiteral("/sentinel")), 5000);
         const QStringList requested = RequestedPaths(server);
         EXPECT_EQ(requested.count(files[5]), 1) << "probed, not transferred";
         EXPECT_EQ(requested.count(files[6]), 1);
 
         // A transfer that ends lets the first waiting one start, then the next.
         server.CloseConnections(files[2]);
-        WAIT_UNTIL(server.Requests().size() == 13, 5000);
+        WAIT_UNTIL(server.Requests().size() == 14, 5000);
         EXPECT_EQ(RequestedPaths(server).back(), files[5]);
         server.CloseConnections(files[0]);
-        WAIT_UNTIL(server.Requests().size() == 14, 5000);
+        WAIT_UNTIL(server.Requests().size() == 15, 5000);
         EXPECT_EQ(RequestedPaths(server).back(), files[6]);
 
         downloads.StopAll();

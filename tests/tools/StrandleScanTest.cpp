@@ -1,5 +1,6 @@
 #include "platform/LinkLayer.h"
 #include "support/Frames.h"
+#include "support/LocalAddresses.h"
 #include "support/NginxServer.h"
 #include "support/PcapWriter.h"
 #include "support/ScriptedHttpServer.h"
@@ -626,11 +627,13 @@ TEST(StrandleScan, LiveJsonNamesTheRequestPacket)
 
 TEST(StrandleScan, UnknownInterfaceIsAUsageError)
 {
+    const QString unheld = LocalAddresses::Unheld();
+    ASSERT_FALSE(unheld.isEmpty()) << "every documentation address is held by an interface";
     const QStringList unknown[] = {
         {QStringLiteral("-i"), QStringLiteral("no-such-if0")},
-        {QStringLiteral("-i"), QStringLiteral("203.0.113.77")},
+        {QStringLiteral("-i"), unheld},
         {QStringLiteral("-i"), QStringLiteral("no-such-if0"), QStringLiteral("--driver")},
-        {QStringLiteral("-i"), QStringLiteral("203.0.113.77"), QStringLiteral("--driver")},
+        {QStringLiteral("-i"), unheld, QStringLiteral("--driver")},
     };
     for (const QStringList& arguments : unknown) {
         SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());

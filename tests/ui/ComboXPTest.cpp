@@ -209,7 +209,11 @@ TEST_F(ComboXPTest, PressingTheArrowWhileTheListIsOpenClosesIt)
     const QPoint onArrow = popup->mapFromGlobal(Arrow().mapToGlobal(Arrow().rect().center()));
     QTest::mousePress(popup, Qt::LeftButton, {}, onArrow);
     QTest::mouseRelease(popup, Qt::LeftButton, {}, onArrow);
-    QTest::qWait(50);
+    // A call queued now runs after whatever the press and release left
+    // queued, a reopening included, and after the window system's events.
+    bool drained = false;
+    QMetaObject::invokeMethod(&host_, [&drained] { drained = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&drained] { return drained; }, 5000));
     EXPECT_FALSE(List().IsOpen());
 
     PressArrow();

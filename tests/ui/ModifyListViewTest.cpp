@@ -59,6 +59,9 @@ protected:
         const int widths[] {170, 220, 400, 400, 400, 400};
         for (int column = 0; column < 6; ++column)
             list_->setColumnWidth(column, widths[column]);
+        sentinel_ = new QWidget(&window_);
+        sentinel_->setGeometry(1236, 316, 2, 2);
+        sentinel_->installEventFilter(&sentinelPaints_);
         window_.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
         ParkPointer();
@@ -92,8 +95,15 @@ protected:
     void PointAtRows() { QTest::mouseMove(list_->viewport(), QPoint(300, 120)); }
     void ParkPointer() { QTest::mouseMove(&window_, QPoint(5, 5)); }
 
-    // Lets pending repaints happen.
-    static void Settle() { QTest::qWait(20); }
+    // Lets pending repaints happen. The window repaints everything marked
+    // for repainting in one pass: once a sentinel widget of its own, marked
+    // now, has been painted, so has everything marked before it.
+    void Settle()
+    {
+        const int before = sentinelPaints_.paints;
+        sentinel_->update();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sentinelPaints_.paints > before; }, 5000)) << "the window did not repaint";
+    }
 
     // The header's paint events caused by action.
     int PaintsOf(const std::function<void()>& action)
@@ -111,8 +121,11 @@ protected:
     QImage Render() const { return Header().grab().toImage().convertToFormat(QImage::Format_RGB32); }
     QColor ButtonFace() const { return list_->palette().color(QPalette::Button); }
 
+    // Counts the sentinel's paints; made before the window, gone after it.
+    PaintCounter sentinelPaints_;
     QWidget window_;
     QTreeWidget* list_ = nullptr;
+    QWidget* sentinel_ = nullptr;
 };
 
 QColor Rgb(int red, int green, int blue)

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QPixmap>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -87,8 +88,19 @@ protected:
     QPoint Centre() const { return button_->rect().center(); }
     void PointerOn() { QTest::mouseMove(button_, Centre()); }
     void ParkPointer() { QTest::mouseMove(&host_, QPoint(5, 5)); }
-    // Lets the leave watch run for a while with the pointer where it is.
-    void Idle() { QTest::qWait(30); }
+    // Lets the leave watch look at the pointer where it is, a few times over.
+    // It is a timer of 1 ms; timers fire in the order they fall due, so by
+    // the time a timer of the same period started now has fired three times,
+    // the watch, due no later each time, has looked as often.
+    static void Idle()
+    {
+        QTimer sentinel;
+        sentinel.setInterval(1);
+        int periods = 0;
+        QObject::connect(&sentinel, &QTimer::timeout, [&periods] { ++periods; });
+        sentinel.start();
+        EXPECT_TRUE(QTest::qWaitFor([&periods] { return periods >= 3; }, 5000));
+    }
 
     QWidget host_;
     PictureButton* button_ = nullptr;

@@ -1,5 +1,6 @@
 #include "app/WindowPlacement.h"
 
+#include <QApplication>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -18,6 +19,15 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
     }
 
+    // Runs a call queued now: it comes after what the change left queued,
+    // and the window system's events are delivered in the same pass.
+    static void Drain()
+    {
+        bool drained = false;
+        QMetaObject::invokeMethod(qApp, [&drained] { drained = true; }, Qt::QueuedConnection);
+        EXPECT_TRUE(QTest::qWaitFor([&drained] { return drained; }, 5000));
+    }
+
     QWidget window_;
 };
 
@@ -25,7 +35,7 @@ TEST_F(WindowPlacementTest, CenterOnScreenPutsTheWholeWindowInTheMiddle)
 {
     Show({10, 20, 300, 200});
     CenterOnScreen(&window_);
-    QTest::qWait(10);
+    Drain();
     const QRect screen = window_.screen()->geometry();
     const QPoint offset = window_.frameGeometry().center() - screen.center();
     EXPECT_LE(std::abs(offset.x()), 1);
@@ -39,7 +49,7 @@ TEST_F(WindowPlacementTest, SetTopMostKeepsTheWindowWhereItIs)
     const QWindow* native = window_.windowHandle();
     for (const int16_t on : {1, 0, 7}) {
         SetTopMost(&window_, on);
-        QTest::qWait(10);
+        Drain();
         EXPECT_EQ(window_.windowFlags().testFlag(Qt::WindowStaysOnTopHint), on != 0);
         EXPECT_EQ(window_.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), on != 0);
         EXPECT_EQ(window_.geometry(), before) << "on " << on;
@@ -53,7 +63,7 @@ TEST_F(WindowPlacementTest, ClipToClientAreaTakesTheFrameAwayInPlace)
     Show({40, 50, 220, 120});
     const QRect before = window_.geometry();
     ClipToClientArea(&window_);
-    QTest::qWait(10);
+    Drain();
     EXPECT_TRUE(window_.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(window_.windowHandle()->flags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(window_.geometry(), before);
