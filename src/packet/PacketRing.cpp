@@ -17,11 +17,15 @@
 
 namespace {
 
-// 16 blocks of 1 MiB hold some 30,000 requests with their replies on
-// loopback: more than half a second of the highest rate this machine's own
-// server and load generator reach, which is far beyond a browser's.
-constexpr unsigned BlockBytes = 1u << 20;
-constexpr unsigned BlockCount = 16;
+// The ring is handed over block by block, and a block that is not full goes
+// after HandOverMs: while the program reads nothing, each of those few
+// milliseconds takes a block of its own, however little it holds. Many small
+// blocks make the room last: 256 blocks of 64 KiB ride out a program busy
+// for 2.5 s at low rates, and hold some 30,000 requests with their replies
+// on loopback (the bytes are the limit then) at the highest rates this
+// machine's own server and load generator reach.
+constexpr unsigned BlockBytes = 64u << 10;
+constexpr unsigned BlockCount = 256;
 // Within the kernel's block every packet is aligned; this only sizes its count.
 constexpr unsigned FrameBytes = 2048;
 

@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <fstream>
 
 #define REQUIRE_ROOT()                                                                                   \
@@ -73,7 +75,7 @@ private:
 
 // Sends `count` UDP datagrams over loopback, "<marker> <n>" for n from 0 on,
 // without letting events run: the capture must hold all of them meanwhile.
-bool SendBurst(const QByteArray& marker, int count)
+bool SendBurst(const QByteArray& marker, int count, std::chrono::microseconds gap = {})
 {
     const Loopback::Descriptor sender(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     const Loopback::Descriptor receiver(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
@@ -87,6 +89,8 @@ bool SendBurst(const QByteArray& marker, int count)
                    sizeof address)
             != text.size())
             return false;
+        if (gap.count() > 0)
+            std::this_thread::sleep_for(gap);
     }
     return true;
 }
@@ -116,6 +120,31 @@ TEST(CaptureWays, ABurstArrivesWholeWhileTheProgramIsBusy)
         ASSERT_TRUE(SendBurst(marker, Count));
 
         // A drop ends the wait at once: the burst can then never be whole.
+        uint64_t drops = 0;
+        WAIT_UNTIL(marked.payloads().size() >= size_t(Count) || (drops = endpoint.Drops()) > 0, 60000);
+        EXPECT_EQ(drops, 0u) << "after " << marked.payloads().size() << " of " << Count << " datagrams";
+        EXPECT_EQ(marked.payloads(), Expected(marker, Count));
+        endpoint.CloseSock();
+    }
+}
+
+// A trickle that lasts a second and a half while the program reads nothing:
+// each of the ring's short hand-over periods takes a block of its own, so
+// the ring must have blocks for all of them, not only room for the bytes.
+TEST(CaptureWays, ATrickleArrivesWholeWhileTheProgramIsBusyForLong)
+{
+    REQUIRE_ROOT();
+    constexpr int Count = 150;
+    for (const Way& way : Ways) {
+        SCOPED_TRACE(way.name);
+        cRawSocket endpoint(way.opener);
+        const QByteArray marker = QByteArray("trickle-") + way.name;
+        Marked marked(endpoint, marker);
+        endpoint.ConnectSock(QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(endpoint.Connected()) << marked.firstError().toStdString();
+
+        ASSERT_TRUE(SendBurst(marker, Count, std::chrono::milliseconds(10)));
+
         uint64_t drops = 0;
         WAIT_UNTIL(marked.payloads().size() >= size_t(Count) || (drops = endpoint.Drops()) > 0, 60000);
         EXPECT_EQ(drops, 0u) << "after " << marked.payloads().size() << " of " << Count << " datagrams";
