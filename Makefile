@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: run test test-quick test-asan bench clean
+.PHONY: run test test-quick test-asan bench fuzz clean
 
 # The programs alone (running them needs no test framework), then the window.
 run:
@@ -35,6 +35,18 @@ test-asan:
 
 bench:
 	bench/run-all.sh $(BUILD_DIR)
+
+# The fuzz targets (fuzz/README.md), built with clang, libFuzzer and the
+# sanitizers in a folder of their own, then run one after the other for
+# FUZZ_SECONDS each; any crash or broken promise fails the run.
+FUZZ_DIR = build-fuzz
+FUZZ_SECONDS ?= 60
+
+fuzz:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+		-DSTRANDLE_TESTS=OFF -DSTRANDLE_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz-targets
+	fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD_DIR)

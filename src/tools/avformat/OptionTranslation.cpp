@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -23,12 +24,15 @@ struct Option {
     bool hasValue = false;
 };
 
-std::vector<Option> groupOptions(const std::vector<std::string>& words)
+// Empty words go first, so that an option's value is the next word that is
+// there, never an empty one.
+std::vector<Option> groupOptions(const std::vector<std::string>& allWords)
 {
+    std::vector<std::string> words;
+    std::copy_if(allWords.begin(), allWords.end(), std::back_inserter(words),
+                 [](const std::string& word) { return !word.empty(); });
     std::vector<Option> options;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        if (words[i].empty())
-            continue;
         Option option{words[i], {}, false};
         if (takesValue(option.name) && i + 1 < words.size()) {
             option.value = words[++i];

@@ -60,6 +60,12 @@ const TranslationCase kTranslations[] = {
      {"-vtag", "-b", "-ab", "-sameq", "-r", "-deinterlace"},
      {"-vtag", "-b", "-ab", "-sameq", "-r", "-deinterlace"}},
     {"empty words from doubled spaces are dropped", {"-y", "", "-ac", "2", ""}, {"-y", "-ac", "2"}},
+    // An empty word is never an option's value: the next word present is.
+    {"an empty word after an option is no value", {"-g", ""}, {"-g"}},
+    {"the value comes after the empty word", {"-b", "", "400k", "-ac", "", "", "2"}, {"-b:v", "400k", "-ac", "2"}},
+    {"a maximum rate given after an empty word sizes the buffer",
+     {"-vcodec", "", "libx264", "-maxrate", "", "1500k"},
+     {"-vcodec", "libx264", "-maxrate", "1500k", "-bufsize", "1500k"}},
     {"nothing gives nothing", {}, {}},
 };
 
