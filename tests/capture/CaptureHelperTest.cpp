@@ -103,53 +103,40 @@ std::vector<QByteArray> Expected(const QByteArray& marker, int count)
     return texts;
 }
 
-// A burst far beyond what Debian's default socket buffer (212992 bytes) holds
-// arrives whole and in order, and the kernel drops nothing, both ways.
-TEST(CaptureWays, ABurstArrivesWholeWhileTheProgramIsBusy)
+// Traffic sent while the program reads nothing arrives whole and in order,
+// and the kernel drops nothing, both ways:
+// - a burst far beyond what Debian's default socket buffer (212992 bytes)
+//   holds: the ring's bytes are the limit;
+// - a trickle that lasts a second and a half: each of the ring's short
+//   hand-over periods takes a block of its own, so the ring must have blocks
+//   for all of them, not only room for the bytes.
+TEST(CaptureWays, TrafficArrivesWholeWhileTheProgramIsBusy)
 {
     REQUIRE_ROOT();
-    constexpr int Count = 20000;
-    for (const Way& way : Ways) {
-        SCOPED_TRACE(way.name);
-        cRawSocket endpoint(way.opener);
-        const QByteArray marker = QByteArray("burst-") + way.name;
-        Marked marked(endpoint, marker);
-        endpoint.ConnectSock(QStringLiteral("127.0.0.1"));
-        ASSERT_TRUE(endpoint.Connected()) << marked.firstError().toStdString();
+    struct Load {
+        const char* name;
+        int count;
+        std::chrono::microseconds gap;
+    };
+    const Load loads[] = {{"burst", 20000, {}}, {"trickle", 150, std::chrono::milliseconds(10)}};
+    for (const Load& load : loads) {
+        for (const Way& way : Ways) {
+            SCOPED_TRACE(std::string(load.name) + " " + way.name);
+            cRawSocket endpoint(way.opener);
+            const QByteArray marker = QByteArray(load.name) + '-' + way.name;
+            Marked marked(endpoint, marker);
+            endpoint.ConnectSock(QStringLiteral("127.0.0.1"));
+            ASSERT_TRUE(endpoint.Connected()) << marked.firstError().toStdString();
 
-        ASSERT_TRUE(SendBurst(marker, Count));
+            ASSERT_TRUE(SendBurst(marker, load.count, load.gap));
 
-        // A drop ends the wait at once: the burst can then never be whole.
-        uint64_t drops = 0;
-        WAIT_UNTIL(marked.payloads().size() >= size_t(Count) || (drops = endpoint.Drops()) > 0, 60000);
-        EXPECT_EQ(drops, 0u) << "after " << marked.payloads().size() << " of " << Count << " datagrams";
-        EXPECT_EQ(marked.payloads(), Expected(marker, Count));
-        endpoint.CloseSock();
-    }
-}
-
-// A trickle that lasts a second and a half while the program reads nothing:
-// each of the ring's short hand-over periods takes a block of its own, so
-// the ring must have blocks for all of them, not only room for the bytes.
-TEST(CaptureWays, ATrickleArrivesWholeWhileTheProgramIsBusyForLong)
-{
-    REQUIRE_ROOT();
-    constexpr int Count = 150;
-    for (const Way& way : Ways) {
-        SCOPED_TRACE(way.name);
-        cRawSocket endpoint(way.opener);
-        const QByteArray marker = QByteArray("trickle-") + way.name;
-        Marked marked(endpoint, marker);
-        endpoint.ConnectSock(QStringLiteral("127.0.0.1"));
-        ASSERT_TRUE(endpoint.Connected()) << marked.firstError().toStdString();
-
-        ASSERT_TRUE(SendBurst(marker, Count, std::chrono::milliseconds(10)));
-
-        uint64_t drops = 0;
-        WAIT_UNTIL(marked.payloads().size() >= size_t(Count) || (drops = endpoint.Drops()) > 0, 60000);
-        EXPECT_EQ(drops, 0u) << "after " << marked.payloads().size() << " of " << Count << " datagrams";
-        EXPECT_EQ(marked.payloads(), Expected(marker, Count));
-        endpoint.CloseSock();
+            // A drop ends the wait at once: the traffic can then never be whole.
+            uint64_t drops = 0;
+            WAIT_UNTIL(marked.payloads().size() >= size_t(load.count) || (drops = endpoint.Drops()) > 0, 60000);
+            EXPECT_EQ(drops, 0u) << "after " << marked.payloads().size() << " of " << load.count << " datagrams";
+            EXPECT_EQ(marked.payloads(), Expected(marker, load.count));
+            endpoint.CloseSock();
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The transfer queue of strandle-scan --download, against a server that
 // never finishes, so that what runs and what waits can be seen.
 #include "ScanDownloads.h"
+#include "support/MessageStream.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"
 
@@ -15,35 +16,6 @@
 #include <cstdio>
 
 namespace {
-
-// A FILE* whose text the test reads once writing is over.
-class MessageStream {
-public:
-    MessageStream()
-        : file_(open_memstream(&text_, &length_))
-    {
-    }
-    ~MessageStream()
-    {
-        Text();
-        std::free(text_);
-    }
-    FILE* File() const { return file_; }
-    // Closes the stream and returns what was written to it.
-    QString Text()
-    {
-        if (file_) {
-            std::fclose(file_);
-            file_ = nullptr;
-        }
-        return QString::fromUtf8(text_, qsizetype(length_));
-    }
-
-private:
-    char* text_ = nullptr;
-    size_t length_ = 0;
-    FILE* file_;
-};
 
 QStringList RequestedPaths(const ScriptedHttpServer& server)
 {
