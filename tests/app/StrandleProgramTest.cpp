@@ -1,18 +1,14 @@
 // The strandle program as a user starts it: one copy at a time, and under a
 // real X server (Xvfb) capture, the offer window of a detected file and the
 // close button.
-#include "support/NginxServer.h"
-#include "support/Xvfb.h"
+#include "EndProcess.h"
+#include "ProgramOnDisplay.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 namespace {
 
@@ -30,16 +26,6 @@ bool WaitForMessage(QProcess& process, QString& log, const QString& text, int mi
             break;
     }
     return log.contains(text);
-}
-
-void Stop(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000))
-        process.kill();
-    process.waitForFinished(5000);
 }
 
 QProcessEnvironment Offscreen(const QString& runtime)
@@ -70,68 +56,35 @@ TEST(StrandleProgram, ASecondCopyEndsAtOnceAndSilently)
     EXPECT_TRUE(second.readAllStandardError().isEmpty());
     EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
     EXPECT_EQ(first.state(), QProcess::Running);
-    Stop(first);
+    EndProcess(first, 5000);
 }
 
-// xdotool's answer, without the final line break.
-QString XDoTool(const QString& display, const QStringList& arguments)
-{
-    return RunOnDisplay(display, QStringLiteral("xdotool"), arguments).output;
-}
+// The program under a real X server, on the test's own loopback.
+class StrandleProgramUnderX : public ProgramOnDisplay {
+protected:
+    StrandleProgramUnderX()
+        : ProgramOnDisplay({QStringLiteral("curl")}, QStringLiteral("program"))
+    {
+    }
+};
 
-TEST(StrandleProgram, UnderXOffersADetectedFileAndClosesFromItsCloseButton)
+TEST_F(StrandleProgramUnderX, OffersADetectedFileAndClosesFromItsCloseButton)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "capture on loopback needs root here";
-    for (const char* tool : {"Xvfb", "xdotool", "curl"})
-        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-            GTEST_SKIP() << tool << " is not installed (scripts/setup.sh test installs it)";
-    Xvfb x;
-    ASSERT_TRUE(x.Start());
-    NginxServer nginx;
-    ASSERT_TRUE(nginx.Start()) << nginx.error().toStdString();
-    nginx.AddFile(QStringLiteral("media/clip.flv"), 300'000);
-
-    QTemporaryDir runtime;
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("DISPLAY"), x.Display());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    program.setProcessEnvironment(environment);
-    program.start(Program, {QStringLiteral("--interface"), QStringLiteral("lo")});
-    QString log;
-    ASSERT_TRUE(WaitForMessage(program, log, QStringLiteral("strandle: Capturing on lo (127.0.0.1)"), 15000)) << log.toStdString();
+    ASSERT_TRUE(nginx_.Start()) << nginx_.error().toStdString();
+    nginx_.AddFile(QStringLiteral("media/clip.flv"), 300'000);
+    ASSERT_TRUE(StartProgram()) << log_.toStdString();
 
     // The detection shows the file's offer window beside the main window.
-    const QString url = nginx.Url(QStringLiteral("/media/clip.flv"));
     QProcess curl;
-    curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), url});
+    curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                        nginx_.Url(QStringLiteral("/media/clip.flv"))});
     ASSERT_TRUE(curl.waitForFinished(10000));
-    QStringList windows;
-    QElapsedTimer clock;
-    clock.start();
-    while (windows.size() < 2 && clock.elapsed() < 10000) {
-        QTest::qWait(100);
-        windows = XDoTool(x.Display(), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                        QStringLiteral("^Strandle$")})
-                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-    ASSERT_EQ(windows.size(), 2) << "no offer window for the detected file; " << log.toStdString();
+    ASSERT_FALSE(WaitForWindowOfSize(OfferWindowSize).isEmpty())
+        << "no offer window for the detected file; " << log_.toStdString();
+    EXPECT_FALSE(VisibleWindowOfSize(MainWindowSize).isEmpty());
 
-    // The close button sits at the top right corner of the main window, the
-    // one of 600 x 400 pixels.
-    QString window;
-    for (const QString& candidate : windows)
-        if (XDoTool(x.Display(), {QStringLiteral("getwindowgeometry"), candidate}).contains(QLatin1String("Geometry: 600x400")))
-            window = candidate;
-    ASSERT_FALSE(window.isEmpty());
-    XDoTool(x.Display(), {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("589"),
-                          QStringLiteral("10"), QStringLiteral("click"), QStringLiteral("1")});
-    EXPECT_TRUE(program.waitForFinished(10000)) << "the close button did not end the program";
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
-    Stop(program);
+    // The close button ends the program (nothing is queued: it does not ask).
+    CloseProgram(false);
 }
 
 } // namespace

@@ -83,6 +83,16 @@ void NginxServer::LimitRate(const QString& folder, int bytesPerSecond)
     rateLimits_.push_back({folder, bytesPerSecond});
 }
 
+void NginxServer::Redirect(const QString& from, const QString& to)
+{
+    redirects_.push_back({from, to});
+}
+
+void NginxServer::ServeWebTypes()
+{
+    webTypes_ = true;
+}
+
 void NginxServer::EnableHttps()
 {
     https_ = true;
@@ -151,6 +161,30 @@ QString NginxServer::rateLimitLocations() const
     return locations;
 }
 
+QString NginxServer::redirectLocations() const
+{
+    QString locations;
+    for (const Redirection& redirect : redirects_)
+        locations += QStringLiteral("    location = %1 { return 302 %2; }\n").arg(redirect.from, redirect.to);
+    return locations;
+}
+
+QString NginxServer::contentTypes() const
+{
+    if (!webTypes_)
+        return {};
+    return QStringLiteral("  types {\n"
+                          "    text/html html;\n"
+                          "    text/css css;\n"
+                          "    text/javascript js;\n"
+                          "    image/png png;\n"
+                          "    video/mp4 mp4;\n"
+                          "    video/x-flv flv;\n"
+                          "    audio/mpeg mp3;\n"
+                          "    audio/x-ms-wma wma;\n"
+                          "  }\n");
+}
+
 QString NginxServer::writeConfig()
 {
     const QString prefix = folder_.path();
@@ -171,6 +205,7 @@ QString NginxServer::writeConfig()
                    "  fastcgi_temp_path %1/fastcgi;\n"
                    "  uwsgi_temp_path %1/uwsgi;\n"
                    "  scgi_temp_path %1/scgi;\n"
+                   "%5"
                    "  default_type application/octet-stream;\n"
                    "  server {\n"
                    "    listen 127.0.0.1:%2;\n"
@@ -182,7 +217,7 @@ QString NginxServer::writeConfig()
                    "}\n")
                    .arg(prefix)
                    .arg(port_)
-                   .arg(httpsRedirect() + rateLimitLocations(), httpsServer())
+                   .arg(httpsRedirect() + rateLimitLocations() + redirectLocations(), httpsServer(), contentTypes())
                    .toUtf8());
     return config;
 }

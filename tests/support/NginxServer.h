@@ -34,6 +34,16 @@ public:
     // must still be running while a test looks at them. Takes effect with
     // Start().
     void LimitRate(const QString& folder, int bytesPerSecond);
+    // Answers requests for the path `from` with a 302 redirect to the path
+    // `to` on the same server, as a media host's short links do. Takes
+    // effect with Start().
+    void Redirect(const QString& from, const QString& to);
+    // Names the content types of web pages and media (text/html, text/css,
+    // text/javascript, image/png, video/mp4, audio/mpeg...) by the files'
+    // extensions, as a web server does, for a browser to load a page;
+    // otherwise every file is application/octet-stream. Takes effect with
+    // Start().
+    void ServeWebTypes();
 
     // Serves the files over https as well, on a port of its own, and answers
     // http requests under "/secure" with a redirect to the same path over
@@ -50,9 +60,15 @@ private:
         QString folder;
         int bytesPerSecond;
     };
+    struct Redirection {
+        QString from;
+        QString to;
+    };
 
     QString writeConfig();
     QString rateLimitLocations() const;
+    QString redirectLocations() const;
+    QString contentTypes() const;
     QString httpsRedirect() const;
     QString httpsServer() const;
     bool makeCertificate();
@@ -64,4 +80,6 @@ private:
     uint16_t httpsPort_ = 0;
     QString error_;
     std::vector<RateLimit> rateLimits_;
+    std::vector<Redirection> redirects_;
+    bool webTypes_ = false;
 };

@@ -222,6 +222,30 @@ TEST_F(ComboXPTest, PressingTheArrowWhileTheListIsOpenClosesIt)
     EXPECT_FALSE(List().IsOpen());
 }
 
+TEST_F(ComboXPTest, TheReleaseOfThePressThatOpenedTheListLeavesItOpen)
+{
+    Make();
+    Fill(5);
+    PressArrow();
+    ASSERT_TRUE(List().IsOpen());
+
+    // The open list holds the pointer, so the release of the press that
+    // opened it arrives on the list's window, outside its entries.
+    QWindow* popup = List().Popup()->windowHandle();
+    const QPoint onArrow = popup->mapFromGlobal(Arrow().mapToGlobal(Arrow().rect().center()));
+    QTest::mouseRelease(popup, Qt::LeftButton, {}, onArrow);
+    EXPECT_TRUE(List().IsOpen()) << "a click on the arrow opened the list and closed it again";
+
+    // An entry clicked after that (a hand takes longer than a double click's
+    // interval to get there) is chosen and closes the list.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    const QAbstractItemView& view = *List().view();
+    const QPoint secondEntry = view.viewport()->mapTo(List().Popup(), view.visualRect(view.model()->index(1, 0)).center());
+    QTest::mouseClick(popup, Qt::LeftButton, {}, secondEntry);
+    EXPECT_FALSE(List().IsOpen());
+    EXPECT_EQ(combo_->ListIndex(), 1);
+}
+
 TEST_F(ComboXPTest, PointerOverTheArrowShowsTheHoverArrowUntilTheListOpensOrCloses)
 {
     Make();

@@ -1,6 +1,7 @@
 #include "ui/controls/ComboList.h"
 
 #include <QAbstractItemView>
+#include <QMouseEvent>
 
 ComboList::ComboList(QWidget* parent)
     : QComboBox(parent)
@@ -41,4 +42,12 @@ void ComboList::showPopup()
         size.setHeight(dropHeight_);
     if (size != popup->size())
         popup->resize(size);
+}
+
+void ComboList::OpenFromPress()
+{
+    const QPointF inside = QRectF(rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, inside, mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    mousePressEvent(&press);
 }

@@ -24,6 +24,11 @@ public:
     QWidget* Popup() const;
 
     void showPopup() override;
+    // Opens the list as a press on the control itself does: the release of
+    // that press, which arrives on the open list, then leaves it open (a
+    // plain showPopup() would take that release as a click outside the list
+    // and close it again at once).
+    void OpenFromPress();
 
 private:
     int dropWidth_ = 0;

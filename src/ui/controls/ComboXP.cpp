@@ -259,7 +259,7 @@ void ComboXP::ArrowDown()
     if (list_->IsOpen())
         list_->hidePopup();
     else
-        list_->showPopup();
+        list_->OpenFromPress();
 
     const QPointer<ComboXP> alive(this);
     QCoreApplication::processEvents();
