@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: run test test-quick test-asan bench fuzz clean
+.PHONY: run test test-quick test-asan bench fuzz package package-check clean
 
 # The programs alone (running them needs no test framework), then the window.
 run:
@@ -47,6 +47,32 @@ fuzz:
 		-DSTRANDLE_TESTS=OFF -DSTRANDLE_FUZZ=ON
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz-targets
 	fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# The Debian package $(BUILD_DIR)/strandle_VERSION_ARCH.deb (packaging/Package.cmake).
+# A build folder made before keeps its STRANDLE_TESTS, so the test build is
+# reused; a new one is made without the tests, which packing does not need.
+package:
+	bash scripts/setup.sh package
+	$(CONFIGURE) $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DSTRANDLE_TESTS=OFF)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cd $(BUILD_DIR) && cpack -G DEB
+
+# Installs that package on this machine, uses it as a user, purges it and
+# lists what it left behind (as root: packaging/check-package.sh).
+package-check: package
+	packaging/check-package.sh "$$(ls -t $(BUILD_DIR)/strandle_*.deb | head -n 1)"
+
+# The README's pictures in docs/screenshots, taken of the programs' own
+# windows under Xvfb by the end-to-end tests, which need root as they do.
+.PHONY: screenshots
+screenshots:
+	@test "$$(id -u)" = 0 || { echo "screenshots: the end-to-end tests need root" >&2; exit 1; }
+	$(CONFIGURE) -DSTRANDLE_TESTS=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target StrandleEndToEndTest BrowserEndToEndTest
+	STRANDLE_README_SCREENSHOTS=$(CURDIR)/docs/screenshots $(BUILD_DIR)/tests/StrandleEndToEndTest \
+		--gtest_filter='*PageButtons*:*TheListShows*'
+	STRANDLE_README_SCREENSHOTS=$(CURDIR)/docs/screenshots $(BUILD_DIR)/tests/BrowserEndToEndTest \
+		--gtest_filter='*VideoInAPage*/Direct'
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building (and, with "test", "bench" or
-# "fuzz", testing, benchmarking or fuzzing) Strandle needs. Quiet and quick
-# when all are there.
+# Installs the Debian packages that building (and, with "test", "bench",
+# "fuzz" or "package", testing, benchmarking, fuzzing or packing and checking
+# the Debian package) Strandle needs. Quiet and quick when all are there.
 set -euo pipefail
 
 mode=${1:-build}
@@ -9,12 +9,16 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plug
 case "$mode" in
     build) ;;
     test) packages+=(libgtest-dev libgmock-dev googletest curl libcap2-bin nginx openssl iproute2 xdotool
-                     xvfb xauth fonts-dejavu-core imagemagick) ;;
+                     xvfb xauth x11-utils fonts-dejavu-core imagemagick chromium) ;;
     bench) packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev
                       tcpdump tshark httpry time nginx wrk bc curl libcap2-bin) ;;
     # clang with libFuzzer and the sanitizer runtimes.
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    *) echo "usage: $0 [build|test|bench|fuzz]" >&2; exit 2 ;;
+    # dpkg-shlibdeps and file for the package's dependencies, Qt SVG for the
+    # scalable icon, then what packaging/check-package.sh runs.
+    package) packages+=(dpkg-dev file qt6-svg-dev desktop-file-utils groff-base man-db libcap2-bin passwd
+                        xvfb xauth xdotool curl python3) ;;
+    *) echo "usage: $0 [build|test|bench|fuzz|package]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -11,6 +11,7 @@
 #include "ui/controls/WindowLabel.h"
 #include "ui/skin/Skin.h"
 #include "ui/skin/SkinPalette.h"
+#include "version/Version.h"
 
 #include <QAction>
 #include <QApplication>
@@ -141,7 +142,8 @@ void frmMain::BuildAboutPage()
     FrameAbout_->setObjectName(QStringLiteral("FrameAbout"));
     FrameAbout_->setGeometry(TwipsRect(240, 1800, 8655, 3975));
     WindowLabel(FrameAbout_, QStringLiteral("Strandle"), TwipsRect(2880, 120, 1935, 375), SkinPalette::Cornflower, Tahoma(true));
-    WindowLabel(FrameAbout_, QStringLiteral("Version 1.0"), TwipsRect(1800, 720, 3735, 375), SkinPalette::Cornflower, Tahoma());
+    WindowLabel(FrameAbout_, QStringLiteral("Version ") + QLatin1String(Strandle::Version), TwipsRect(1800, 720, 3735, 375),
+              SkinPalette::Cornflower, Tahoma());
     WindowLabel(FrameAbout_, QStringLiteral("Do you have any questions?"), TwipsRect(1800, 1800, 2535, 375),
               SkinPalette::Cornflower, Tahoma());
     LinkLabel(FrameAbout_, QStringLiteral("Please read the FAQ >>"), TwipsRect(4560, 1800, 2535, 375), MakerLinks::Faq);

@@ -9,6 +9,8 @@
 #include "ProgramSearch.h"
 #include "TranscoderProcess.h"
 
+#include "version/VersionOption.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -56,6 +58,8 @@ std::string searchPath()
 
 int main(int argc, char* argv[])
 {
+    if (VersionOption::IsOnlyArgument(argc, argv))
+        return VersionOption::Print(kName);
     std::signal(SIGPIPE, SIG_IGN);
     const std::optional<AdapterCommand> command = parseAdapterCommand({argv + 1, argv + argc});
     if (!command) {

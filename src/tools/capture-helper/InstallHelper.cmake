@@ -7,11 +7,15 @@
 #
 # A staged install (DESTDIR, for a package) or one by another user than root
 # narrows the mode only and says what is left: the group and the capability
-# belong to the machine the helper finally runs on.
+# belong to the machine the helper finally runs on (the Debian package's
+# postinst does it there, packaging/debian/postinst.in).
+#
+# The helper lies in the programs' folder, STRANDLE_INSTALL_LIBDIR.
+install(CODE "set(strandle_programs_folder [==[${STRANDLE_INSTALL_LIBDIR}]==])")
 install(CODE [[
 function(strandle_install_capture_helper)
     set(group strandle-capture)
-    set(installed "${CMAKE_INSTALL_PREFIX}/bin/strandle-capture-helper")
+    set(installed "${CMAKE_INSTALL_PREFIX}/${strandle_programs_folder}/strandle-capture-helper")
     set(helper "$ENV{DESTDIR}${installed}")
     set(left_to_do "as root:\n"
                    "  groupadd --system ${group}    (unless it exists)\n"
@@ -22,7 +26,8 @@ function(strandle_install_capture_helper)
 
     file(CHMOD "${helper}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
     if(NOT "$ENV{DESTDIR}" STREQUAL "")
-        message(NOTICE "strandle-capture-helper is staged with mode 0750 only. On the target machine, ${left_to_do}")
+        message(NOTICE "strandle-capture-helper is staged with mode 0750 only. On the machine it is installed on "
+                       "(the Debian package's postinst does it there), ${left_to_do}")
         return()
     endif()
     execute_process(COMMAND id -u OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESPACE)

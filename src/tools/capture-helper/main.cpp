@@ -10,6 +10,7 @@
 #include "packet/CaptureChannel.h"
 #include "packet/CaptureRequest.h"
 #include "packet/PacketRing.h"
+#include "version/VersionOption.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -45,6 +46,9 @@ bool Answer(int error, Step step)
 
 int main(int argc, char* argv[])
 {
+    // Answered before any capture is opened; printing uses nothing the capability allows.
+    if (VersionOption::IsOnlyArgument(argc, argv))
+        return VersionOption::Print("strandle-capture-helper");
     // Whatever else the starting program left open is none of the helper's business.
     closefrom(channel + 1);
     if (!ChannelIsASocket()) {

@@ -7,6 +7,7 @@
 #include "ui/controls/PictureButton.h"
 #include "ui/controls/WindowLabel.h"
 #include "ui/skin/SkinPalette.h"
+#include "version/Version.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -24,7 +25,7 @@ struct AboutLabel {
 
 const AboutLabel AboutLabels[] {
     {QStringLiteral("Strandle"), {192, 8, 129, 25}, false, true},
-    {QStringLiteral("Version 1.0"), {120, 48, 249, 25}, false, false},
+    {QStringLiteral("Version ") + QLatin1String(Strandle::Version), {120, 48, 249, 25}, false, false},
     {QStringLiteral("Do you have any questions?"), {120, 120, 169, 25}, false, false},
     {QStringLiteral("Please read the FAQ >>"), {304, 120, 169, 25}, true, false},
     {QStringLiteral("Support and Feedback?"), {120, 160, 169, 25}, false, false},

@@ -77,7 +77,7 @@ std::string ScanUsage()
 {
     return "Usage: strandle-scan [--json] [--download DIR [--convert FORMAT]] FILE...\n"
            "       strandle-scan -i IFACE|ADDRESS [--driver] [--json] [--download DIR [--convert FORMAT]]\n"
-           "       strandle-scan --list-presets\n"
+           "       strandle-scan --list-presets | --version\n"
            "\n"
            "Reads pcap and pcapng capture files and prints every media URL that\n"
            "Strandle would offer to download, one per line, in the order seen.\n"
@@ -130,6 +130,7 @@ std::string ScanUsage()
            "  --list-presets\n"
            "              print the converter's format list (with its two\n"
            "              separator lines) and exit\n"
+           "  --version   print the version and exit (given alone)\n"
            "  -h, --help  show this text\n"
            "\n"
            "Exit status: 0 when every file was read to its end, 1 when a file was\n"

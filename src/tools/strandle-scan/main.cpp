@@ -6,6 +6,7 @@
 #include "StopSignals.h"
 #include "UrlPrinter.h"
 #include "convert/ConversionPresets.h"
+#include "version/VersionOption.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -100,6 +101,8 @@ int Scan(const ScanOptions& options)
 
 int main(int argc, char* argv[])
 {
+    if (VersionOption::IsOnlyArgument(argc, argv))
+        return VersionOption::Print("strandle-scan");
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     ScanOptions options;
     std::string error;
