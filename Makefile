@@ -63,16 +63,19 @@ package-check: package
 	packaging/check-package.sh "$$(ls -t $(BUILD_DIR)/strandle_*.deb | head -n 1)"
 
 # The README's pictures in docs/screenshots, taken of the programs' own
-# windows under Xvfb by the end-to-end tests, which need root as they do.
+# windows under Xvfb by the end-to-end tests, which need root as they do, and
+# of the list's progress bars by the main window's test.
 .PHONY: screenshots
 screenshots:
 	@test "$$(id -u)" = 0 || { echo "screenshots: the end-to-end tests need root" >&2; exit 1; }
 	$(CONFIGURE) -DSTRANDLE_TESTS=ON
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target StrandleEndToEndTest BrowserEndToEndTest
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target StrandleEndToEndTest BrowserEndToEndTest frmMainTest
 	STRANDLE_README_SCREENSHOTS=$(CURDIR)/docs/screenshots $(BUILD_DIR)/tests/StrandleEndToEndTest \
 		--gtest_filter='*PageButtons*:*TheListShows*'
 	STRANDLE_README_SCREENSHOTS=$(CURDIR)/docs/screenshots $(BUILD_DIR)/tests/BrowserEndToEndTest \
 		--gtest_filter='*VideoInAPage*/Direct'
+	STRANDLE_README_SCREENSHOTS=$(CURDIR)/docs/screenshots QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/tests/frmMainTest \
+		--gtest_filter='*TheListDrawsABar*'
 
 clean:
 	rm -rf $(BUILD_DIR)

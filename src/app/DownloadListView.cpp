@@ -1,5 +1,10 @@
 #include "app/DownloadListView.h"
 
+#include "app/StatusCellDelegate.h"
+#include "download/DownloadList.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 
@@ -13,6 +18,7 @@ DownloadListView::DownloadListView(QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegateForColumn(DownloadList::Status, new StatusCellDelegate(this));
 }
 
 // The press selects the row under the pointer whatever the button, so that a
@@ -37,4 +43,36 @@ void DownloadListView::mouseReleaseEvent(QMouseEvent* event)
     pressed_ = QPersistentModelIndex();
     if (sameRow)
         emit ItemClick(released);
+}
+
+void DownloadListView::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Delete && modifiers == Qt::NoModifier) {
+        event->accept();
+        emit DeleteKey();
+        return;
+    }
+    if (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+        event->accept();
+        emit MenuKey();
+        return;
+    }
+    const int before = currentIndex().isValid() ? currentIndex().row() : -1;
+    QPointer<DownloadListView> self(this);
+    QTreeView::keyPressEvent(event);
+    if (self && currentIndex().isValid() && currentIndex().row() != before)
+        emit KeyMoved();
+}
+
+// A right click has its menu from the row click; only the keyboard's request
+// is this event's.
+void DownloadListView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        QTreeView::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    emit MenuKey();
 }

@@ -2,6 +2,7 @@
 
 #include "app/TahomaFace.h"
 #include "app/TitleDragHandle.h"
+#include "app/WindowAccessible.h"
 #include "app/WindowPlacement.h"
 #include "convert/AVCCTL.h"
 #include "download/DownloadScheduler.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -36,6 +38,7 @@ namespace {
 const QString ClearEntry = QStringLiteral("Clear");
 const QString OverwriteQuestion = QStringLiteral("This file already exists, do you want to download again?");
 const QString Separator = QStringLiteral("----");
+const QString Headline = QStringLiteral("New video or music file has been detected!");
 
 QString NoConversion(const QString& extension)
 {
@@ -81,6 +84,7 @@ frmDownload::frmDownload(Environment environment, QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::Tool)
     , environment_(std::move(environment))
 {
+    InstallWindowAccessible();
     UseTahoma();
     setAttribute(Qt::WA_DeleteOnClose);
     // Closing a job window never ends the program.
@@ -91,6 +95,7 @@ frmDownload::frmDownload(Environment environment, QWidget* parent)
     BuildLabels();
     BuildFields();
     BuildButtons();
+    BuildKeyboardFace();
 
     connect(&Downloader1_, &SizeProbe::Answered, this, &frmDownload::Downloader1_Answered);
     // A file whose size cannot be learnt is never offered.
@@ -111,11 +116,10 @@ void frmDownload::BuildLabels()
         created->setObjectName(QLatin1String(name));
         return created;
     };
-    label("newvideo", QStringLiteral("New video or music file has been detected!"), {21, 32, 417, 25},
-          SkinPalette::Azure, true);
-    label("Format", QStringLiteral("Format:"), {21, 70, 57, 17}, SkinPalette::Ink, false);
-    label("Saveto", QStringLiteral("Save  to:"), {21, 110, 57, 17}, SkinPalette::Ink, false);
-    label("Filename", QStringLiteral("File name:"), {21, 150, 73, 25}, SkinPalette::Ink, false);
+    label("newvideo", Headline, {21, 32, 417, 25}, SkinPalette::Azure, true);
+    lblFormat_ = label("Format", QStringLiteral("Format:"), {21, 70, 57, 17}, SkinPalette::Ink, false);
+    lblSaveto_ = label("Saveto", QStringLiteral("Save  to:"), {21, 110, 57, 17}, SkinPalette::Ink, false);
+    lblFilename_ = label("Filename", QStringLiteral("File name:"), {21, 150, 73, 25}, SkinPalette::Ink, false);
     lblFileSize_ = label("lblFileSize", QString(), {21, 185, 201, 17}, SkinPalette::Ink, false);
     lblDiskSpace_ = label("lblDiskSpace", QString(), {200, 184, 201, 17}, SkinPalette::Ink, false);
 }
@@ -162,6 +166,33 @@ void frmDownload::BuildButtons()
     connect(BtnBrowse_, &PictureButton::Click, this, &frmDownload::BtnBrowse_Click);
     connect(CmdStartDownload_, &PictureButton::Click, this, &frmDownload::CmdStartDownload_Click);
     connect(CmdCancelDownload_, &PictureButton::Click, this, &frmDownload::CmdCancelDownload_Click);
+}
+
+// The window is announced by its headline when it appears. Each field is
+// read under its label's name and the labels point at their fields; Tab goes
+// through the fields in the order they are filled in, then to the buttons.
+void frmDownload::BuildKeyboardFace()
+{
+    setAccessibleName(Headline);
+    ComboConvertType_->setAccessibleLabel(QStringLiteral("Format"));
+    ComboTargetPath_->setAccessibleLabel(QStringLiteral("Save to"));
+    txtSaveName_->setAccessibleLabel(QStringLiteral("File name"));
+    lblFormat_->setBuddy(ComboConvertType_);
+    lblSaveto_->setBuddy(ComboTargetPath_);
+    lblFilename_->setBuddy(txtSaveName_);
+    BtnBrowse_->setAccessibleName(QStringLiteral("Browse..."));
+    BtnBrowse_->setAccessibleDescription(QStringLiteral("Chooses the folder to save to"));
+    CmdStartDownload_->setAccessibleName(QStringLiteral("Start"));
+    CmdStartDownload_->setAccessibleDescription(QStringLiteral("Downloads the file"));
+    CmdCancelDownload_->setAccessibleName(QStringLiteral("Cancel"));
+    CmdCancelDownload_->setAccessibleDescription(QStringLiteral("Does not download the file"));
+    lblURL_->setAccessibleName(QStringLiteral("Address"));
+    QWidget* const order[] = {ComboConvertType_, ComboTargetPath_, BtnBrowse_, txtSaveName_, CmdStartDownload_,
+                              CmdCancelDownload_};
+    // The chain links the widgets that take the focus: the fields' text areas.
+    const auto focusTaker = [](QWidget* control) { return control->focusProxy() ? control->focusProxy() : control; };
+    for (std::size_t next = 1; next < std::size(order); ++next)
+        setTabOrder(focusTaker(order[next - 1]), focusTaker(order[next]));
 }
 
 void frmDownload::Form_Load()
@@ -211,6 +242,9 @@ void frmDownload::Downloader1_Answered(qint64 MaxBytes)
                           + QStringLiteral("MB"));
     SetTopMost(this, 1);
     show();
+    // The offer comes up while the user is busy elsewhere: it takes the
+    // keyboard at once, so that Enter or Escape answers it.
+    activateWindow();
     emit Offered();
 }
 
@@ -306,6 +340,23 @@ void frmDownload::CmdStartDownload_Click()
 void frmDownload::CmdCancelDownload_Click()
 {
     close();
+}
+
+// Enter starts and Escape cancels from anywhere in the window; a focused
+// button takes Enter itself, as buttons do in any dialog.
+void frmDownload::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        CmdStartDownload_->Activate();
+        return;
+    case Qt::Key_Escape:
+        CmdCancelDownload_->Activate();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void frmDownload::paintEvent(QPaintEvent*)

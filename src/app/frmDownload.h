@@ -83,11 +83,13 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildLabels();
     void BuildFields();
     void BuildButtons();
+    void BuildKeyboardFace();
     void lblURL_Change();
     void Downloader1_Answered(qint64 MaxBytes);
     void ComboTargetPath_Change();
@@ -107,6 +109,9 @@ private:
     bool probeStarted_ = false;
     SizeProbe Downloader1_;
     QLabel* lblTitle_ = nullptr;
+    QLabel* lblFormat_ = nullptr;
+    QLabel* lblSaveto_ = nullptr;
+    QLabel* lblFilename_ = nullptr;
     QLineEdit* lblURL_ = nullptr;
     ComboXP* ComboConvertType_ = nullptr;
     ComboXP* ComboTargetPath_ = nullptr;

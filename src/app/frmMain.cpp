@@ -1,6 +1,7 @@
 #include "frmMain.h"
 
 #include "app/ShellOpen.h"
+#include "app/WindowAccessible.h"
 #include "app/WindowPlacement.h"
 #include "app/frmDownload.h"
 #include "download/StringOperation.h"
@@ -130,6 +131,7 @@ frmMain::frmMain(Environment environment, QWidget* parent)
     , rotation_({[this](int position) { SwitchInterface(position); },
                  [this](bool armed) { SetRotationTimer(armed); }})
 {
+    InstallWindowAccessible();
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMouseTracking(true);
     picture_ = Skin::MainBackground(devicePixelRatioF());

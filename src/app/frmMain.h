@@ -128,6 +128,9 @@ public:
     // The list's mouse events.
     void listviewDownload_MouseDown(Qt::MouseButton Button);
     void listviewDownload_ItemClick();
+    // The list's keys: another row chosen, the context-menu key.
+    void listviewDownload_KeyMoved();
+    void listviewDownload_MenuKey();
 
     // Each tick of the rotation timer.
     void tmrTimeOut_Timer();
@@ -167,12 +170,15 @@ private:
     void StartMove(const QPoint& globalPosition);
     void SetTaggedVisible(const QString& Tag, bool visible);
     void SetTaggedEnabled(const QString& Tag, bool enabled);
+    void ReleaseFocusFrom(QWidget* page);
 
     // The list's commands (frmMainList.cpp).
     QString SelectedKey() const;
     std::optional<DownloadRow> SelectedRow() const;
     void SetCommandsFor(const QString& status);
     void DisableRowCommands();
+    // The commands follow the selected row; false when there is none.
+    bool FollowSelectedRow();
     void Scheduler_JobStarted(const QString& key, bool isNew);
     void SpeedBtn_MouseEnter();
 

@@ -39,6 +39,11 @@ void frmMain::BuildCommands()
 
     connect(listviewDownload_, &DownloadListView::MouseDown, this, &frmMain::listviewDownload_MouseDown);
     connect(listviewDownload_, &DownloadListView::ItemClick, this, &frmMain::listviewDownload_ItemClick);
+    connect(listviewDownload_, &DownloadListView::KeyMoved, this, &frmMain::listviewDownload_KeyMoved);
+    connect(listviewDownload_, &DownloadListView::MenuKey, this, &frmMain::listviewDownload_MenuKey);
+    // The Delete key is the Delete button: what the button may not do, the
+    // key may not either.
+    connect(listviewDownload_, &DownloadListView::DeleteKey, SpeedBtnDelete_, &PictureButton::Activate);
 }
 
 void frmMain::ConnectScheduler()
@@ -103,22 +108,47 @@ void frmMain::listviewDownload_MouseDown(Qt::MouseButton Button)
     RightClickPending_ = Button == Qt::RightButton;
 }
 
+bool frmMain::FollowSelectedRow()
+{
+    if (Downloads_.Count() == 0) {
+        DisableRowCommands();
+        return false;
+    }
+    const std::optional<DownloadRow> row = SelectedRow();
+    if (!row)
+        return false;
+    SetCommandsFor(row->Status);
+    return true;
+}
+
 // The commands follow the clicked row; a right click then shows the popup
 // menu at the pointer, once.
 void frmMain::listviewDownload_ItemClick()
 {
-    if (Downloads_.Count() == 0) {
-        DisableRowCommands();
+    if (!FollowSelectedRow())
         return;
-    }
-    const std::optional<DownloadRow> row = SelectedRow();
-    if (!row)
-        return;
-    SetCommandsFor(row->Status);
     if (RightClickPending_) {
         RightClickPending_ = false;
         mnuMain_->popup(QCursor::pos());
     }
+}
+
+// A row chosen with the arrow keys is a row clicked, without the menu.
+void frmMain::listviewDownload_KeyMoved()
+{
+    FollowSelectedRow();
+}
+
+// The menu key is the right click of the keyboard: the commands follow the
+// selected row and the menu opens under it. Without a selected row, as
+// without a row under the pointer, there is no menu.
+void frmMain::listviewDownload_MenuKey()
+{
+    if (!FollowSelectedRow())
+        return;
+    const QModelIndexList selected = listviewDownload_->selectionModel()->selectedRows();
+    const QRect place = listviewDownload_->visualRect(selected.front());
+    mnuMain_->popup(listviewDownload_->viewport()->mapToGlobal(place.bottomLeft()));
 }
 
 // The row of a job just started or queued is shown as chosen (a new one is

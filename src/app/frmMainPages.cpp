@@ -33,7 +33,7 @@ QLabel* LinkLabel(QWidget* parent, const QString& text, const QRect& place, cons
     label->setCursor(Qt::PointingHandCursor);
     label->setText(QStringLiteral("<a href=\"%1\" style=\"color: %2\">%3</a>")
                        .arg(QLatin1String(address), label->palette().color(QPalette::WindowText).name(), text.toHtmlEscaped()));
-    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     QObject::connect(label, &QLabel::linkActivated, label, [](const QString& link) { ShellOpen(link); });
     return label;
 }
@@ -49,25 +49,44 @@ QLabel* DragHandle(QWidget* parent, const QRect& place)
     return label;
 }
 
+// What assistive technology reads for a button: the action it performs and
+// what that does.
+struct Spoken {
+    const char* name;
+    const char* description;
+};
+
+void Speak(QWidget& control, const Spoken& spoken)
+{
+    control.setAccessibleName(QLatin1String(spoken.name));
+    control.setAccessibleDescription(QLatin1String(spoken.description));
+}
+
 } // namespace
 
 void frmMain::BuildTopStrip()
 {
     const qreal ratio = devicePixelRatioF();
-    const auto button = [this, ratio](Skin::Button which, const char* name, int left, int top, bool link) {
+    const auto button = [this, ratio](Skin::Button which, const char* name, const Spoken& spoken, int left, int top,
+                                      bool link) {
         auto* created = new PictureButton(Skin::ButtonSet(which, ratio), this);
         created->setObjectName(QLatin1String(name));
+        Speak(*created, spoken);
         created->move(TwipsToPixels(left), TwipsToPixels(top));
         if (link)
             created->setCursor(Qt::PointingHandCursor);
         return created;
     };
-    BtnGUIDE_ = button(Skin::Button::Guide, "BtnGUIDE", 15, 315, true);
-    BtnDownload_ = button(Skin::Button::Download, "BtnDownload", 1185, 315, true);
-    BtnAbout_ = button(Skin::Button::About, "BtnAbout", 2385, 315, true);
-    BtnHome_ = button(Skin::Button::Home, "BtnHome", 3585, 315, true);
-    PictureButton8_ = button(Skin::Button::Minimise, "PictureButton8", 8340, 0, false);
-    PictureButton9_ = button(Skin::Button::Close, "PictureButton9", 8670, 0, false);
+    BtnGUIDE_ = button(Skin::Button::Guide, "BtnGUIDE", {"Guide", "Shows how to use the program"}, 15, 315, true);
+    BtnDownload_ = button(Skin::Button::Download, "BtnDownload", {"Download", "Shows the download list"}, 1185, 315,
+                          true);
+    BtnAbout_ = button(Skin::Button::About, "BtnAbout", {"About", "Shows the version and where to get help"}, 2385,
+                       315, true);
+    BtnHome_ = button(Skin::Button::Home, "BtnHome", {"Home", "Opens the maker's home page in the browser"}, 3585, 315,
+                      true);
+    PictureButton8_ = button(Skin::Button::Minimise, "PictureButton8", {"Minimise", "Minimises the window"}, 8340, 0,
+                             false);
+    PictureButton9_ = button(Skin::Button::Close, "PictureButton9", {"Close", "Closes the program"}, 8670, 0, false);
     connect(BtnGUIDE_, &PictureButton::Click, this, &frmMain::BtnGUIDE_Click);
     connect(BtnDownload_, &PictureButton::Click, this, &frmMain::BtnDownload_Click);
     connect(BtnAbout_, &PictureButton::Click, this, &frmMain::BtnAbout_Click);
@@ -94,6 +113,9 @@ void frmMain::BuildDownloadPage()
     frameDownload_->setPalette(white);
     listviewDownload_ = new DownloadListView(frameDownload_);
     listviewDownload_->setObjectName(QStringLiteral("listviewDownload"));
+    listviewDownload_->setAccessibleName(QStringLiteral("Downloads"));
+    listviewDownload_->setAccessibleDescription(
+        QStringLiteral("The downloads and their state; the menu key opens the commands for the selected one"));
     listviewDownload_->setGeometry(TwipsRect(0, 0, 8380, 3450));
     listviewDownload_->setFrameShape(QFrame::NoFrame);
     listviewDownload_->setModel(&Downloads_);
@@ -113,19 +135,24 @@ void frmMain::BuildDownloadPage()
 
     // The list's command buttons start disabled: a row click enables them.
     const qreal ratio = devicePixelRatioF();
-    const auto command = [this, ratio](Skin::Button which, const char* name, int left, int top) {
+    const auto command = [this, ratio](Skin::Button which, const char* name, const Spoken& spoken, int left, int top) {
         auto* created = new PictureButton(Skin::ButtonSet(which, ratio), this);
         created->setObjectName(QLatin1String(name));
+        Speak(*created, spoken);
         created->setProperty("Tag", QStringLiteral("speed"));
         created->move(TwipsToPixels(left), TwipsToPixels(top));
         created->setEnabled(false);
         created->hide();
         return created;
     };
-    SpeedBtnStart_ = command(Skin::Button::ListStart, "SpeedBtnStart", 5805, 1380);
-    SpeedBtnStop_ = command(Skin::Button::ListStop, "SpeedBtnStop", 6570, 1380);
-    SpeedBtnDelete_ = command(Skin::Button::ListDelete, "SpeedBtnDelete", 7350, 1380);
-    SpeedBtnLocation_ = command(Skin::Button::ListLocation, "SpeedBtnLocation", 8055, 1380);
+    SpeedBtnStart_ = command(Skin::Button::ListStart, "SpeedBtnStart",
+                             {"Start", "Downloads the selected file again from the beginning"}, 5805, 1380);
+    SpeedBtnStop_ = command(Skin::Button::ListStop, "SpeedBtnStop", {"Stop", "Stops the selected download"}, 6570,
+                            1380);
+    SpeedBtnDelete_ = command(Skin::Button::ListDelete, "SpeedBtnDelete",
+                              {"Delete", "Removes the selected download from the list; its file stays"}, 7350, 1380);
+    SpeedBtnLocation_ = command(Skin::Button::ListLocation, "SpeedBtnLocation",
+                                {"Open folder", "Opens the folder of the selected download"}, 8055, 1380);
 
     // How capture is doing, in a line under the list.
     lblCapture_ = WindowLabel(this, QString(), {21, 382, 560, 16}, SkinPalette::TextGrey, QFont(QStringLiteral("Tahoma"), 8));
@@ -173,11 +200,14 @@ void frmMain::BtnDownload_Click()
     BtnGUIDE_->setChecked(false);
     BtnAbout_->setChecked(false);
     ImgGUIDE_->hide();
+    ReleaseFocusFrom(FrameAbout_);
     FrameAbout_->hide();
     frameDownload_->show();
     frameDownload_->raise();
     SetTaggedVisible(QStringLiteral("speed"), true);
     lblCapture_->show();
+    // The keyboard goes where the user works on this page: the list.
+    listviewDownload_->setFocus();
 }
 
 void frmMain::BtnAbout_Click()
@@ -188,6 +218,7 @@ void frmMain::BtnAbout_Click()
     BtnDownload_->setChecked(false);
     BtnGUIDE_->setChecked(false);
     ImgGUIDE_->hide();
+    ReleaseFocusFrom(frameDownload_);
     frameDownload_->hide();
     SetTaggedVisible(QStringLiteral("speed"), false);
     lblCapture_->hide();
@@ -204,10 +235,21 @@ void frmMain::BtnGUIDE_Click()
     // Once shown it stays: the other pages' frames cover its place.
     lblTutorial_->show();
     lblTutorial_->raise();
+    ReleaseFocusFrom(frameDownload_);
     frameDownload_->hide();
     SetTaggedVisible(QStringLiteral("speed"), false);
     lblCapture_->hide();
+    ReleaseFocusFrom(FrameAbout_);
     FrameAbout_->hide();
+}
+
+// A page that goes leaves the keyboard focus to the window itself rather
+// than to whatever control would come next: no control shows a focus the
+// user did not give it.
+void frmMain::ReleaseFocusFrom(QWidget* page)
+{
+    if (page->isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
 }
 
 void frmMain::BtnHome_Click()

@@ -1,3 +1,4 @@
+#include "AccessibleTree.h"
 #include "app/frmDownload.h"
 #include "convert/ConversionPresets.h"
 #include "download/DownloadList.h"
@@ -27,6 +28,7 @@
 #include <QTest>
 #include <QTime>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -620,3 +622,146 @@ TEST_F(frmDownloadTest, EveryLabelFitsItsPlace)
 }
 
 } // namespace
+
+// A screen reader announces the window by its headline when it appears and
+// reads every field by its label and every button by its action.
+TEST_F(frmDownloadTest, TheOfferAndEveryControlInItHaveAnAccessibleName)
+{
+    QPointer<frmDownload> window = Offered(QStringLiteral("/media/clip.flv"));
+    ASSERT_TRUE(window);
+
+    EXPECT_EQ(AccessibleTree::Of(window)->text(QAccessible::Name),
+              QStringLiteral("New video or music file has been detected!"));
+    EXPECT_EQ(AccessibleTree::Of(window)->role(), QAccessible::Dialog);
+    EXPECT_EQ(AccessibleTree::Nameless(window), QStringList());
+    struct Named {
+        QWidget* control;
+        const char* name;
+        QAccessible::Role role;
+    };
+    const Named controls[] {
+        {window->ComboConvertType(), "Format", QAccessible::EditableText},
+        {window->ComboTargetPath(), "Save to", QAccessible::EditableText},
+        {window->txtSaveName(), "File name", QAccessible::EditableText},
+        {window->BtnBrowse(), "Browse...", QAccessible::Button},
+        {window->CmdStartDownload(), "Start", QAccessible::Button},
+        {window->CmdCancelDownload(), "Cancel", QAccessible::Button},
+    };
+    for (const Named& named : controls) {
+        SCOPED_TRACE(named.name);
+        // What takes the focus is what the screen reader names.
+        QAccessibleInterface* face = AccessibleTree::Of(named.control->focusProxy() ? named.control->focusProxy()
+                                                                                    : named.control);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->text(QAccessible::Name), QLatin1String(named.name));
+        EXPECT_EQ(face->role(), named.role);
+        EXPECT_EQ(AccessibleTree::Of(named.control)->text(QAccessible::Name), QLatin1String(named.name));
+    }
+    // The labels point at their fields.
+    const auto labelled = [&](QWidget* field) {
+        QStringList labels;
+        for (const auto& [label, relation] : AccessibleTree::Of(field)->relations(QAccessible::Label))
+            labels.append(label->text(QAccessible::Name));
+        return labels;
+    };
+    EXPECT_EQ(labelled(window->ComboConvertType()), QStringList {QStringLiteral("Format:")});
+    EXPECT_EQ(labelled(window->ComboTargetPath()), QStringList {QStringLiteral("Save  to:")});
+    EXPECT_EQ(labelled(window->txtSaveName()), QStringList {QStringLiteral("File name:")});
+
+    // The button's action is its click.
+    QAccessibleActionInterface* press = AccessibleTree::Of(window->CmdCancelDownload())->actionInterface();
+    ASSERT_NE(press, nullptr);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, SettleMs));
+}
+
+// The offer takes the keyboard as it appears; Tab goes through the fields in
+// the order they are filled in, then to the buttons, and round again.
+TEST_F(frmDownloadTest, TheOfferTakesTheKeyboardAndTabGoesFormatSaveToBrowseFileNameStartCancel)
+{
+    QPointer<frmDownload> window = Offered(QStringLiteral("/media/clip.flv"));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const QWidget* const order[] = {window->ComboConvertType(), window->ComboTargetPath(), window->BtnBrowse(),
+                                    window->txtSaveName(),      window->CmdStartDownload(), window->CmdCancelDownload(),
+                                    window->ComboConvertType()};
+    const auto focusedIn = [](const QWidget* control) {
+        const QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == control || control->isAncestorOf(focus));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedIn(order[0]); }, SettleMs))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no focus");
+    for (std::size_t step = 1; step < std::size(order); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(focusedIn(order[step])) << "step " << step << ": "
+                                            << QApplication::focusWidget()->objectName().toStdString();
+    }
+}
+
+// Enter starts and Escape cancels wherever the focus is in the fields; on a
+// button Enter and Space are that button's click.
+TEST_F(frmDownloadTest, EnterStartsAndEscapeCancelsTheOffer)
+{
+    using Control = QWidget* (*)(const frmDownload&);
+    const Control format = [](const frmDownload& w) -> QWidget* { return w.ComboConvertType(); };
+    const Control saveTo = [](const frmDownload& w) -> QWidget* { return w.ComboTargetPath(); };
+    const Control fileName = [](const frmDownload& w) -> QWidget* { return w.txtSaveName(); };
+    const Control start = [](const frmDownload& w) -> QWidget* { return w.CmdStartDownload(); };
+    const Control cancel = [](const frmDownload& w) -> QWidget* { return w.CmdCancelDownload(); };
+    struct Case {
+        const char* name;
+        Control focus;
+        Qt::Key key;
+        bool started;
+    };
+    const Case cases[] {
+        {"Enter in Format", format, Qt::Key_Return, true},
+        {"keypad Enter in File name", fileName, Qt::Key_Enter, true},
+        {"Escape in Save to", saveTo, Qt::Key_Escape, false},
+        {"Escape on Start", start, Qt::Key_Escape, false},
+        {"Enter on Cancel", cancel, Qt::Key_Return, false},
+        {"Space on Start", start, Qt::Key_Space, true},
+    };
+    browseAnswer = saveFolder.path();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        offerRule = OfferRule();
+        QPointer<frmDownload> window = Offered(QStringLiteral("/media/clip.flv"));
+        ASSERT_TRUE(window);
+        window->BtnBrowse_Click();
+        const QString name = QStringLiteral("keys%1").arg(list.Count());
+        window->txtSaveName()->setText(name);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QWidget* control = test.focus(*window);
+        control->setFocus(Qt::TabFocusReason);
+        QWidget* focusTaker = control->focusProxy() ? control->focusProxy() : control;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == focusTaker; }, SettleMs));
+        const int rows = list.Count();
+        QTest::keyClick(QApplication::focusWidget(), test.key);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, SettleMs));
+        EXPECT_EQ(list.Count(), rows + (test.started ? 1 : 0));
+        EXPECT_TRUE(questions.isEmpty());
+        if (test.started) {
+            EXPECT_EQ(list.Find(list.KeyAt(rows))->Name, name + QStringLiteral(".flv"));
+        }
+    }
+}
+
+// A focused Browse button takes Enter itself: the folder chooser comes up
+// and the offer stays.
+TEST_F(frmDownloadTest, EnterOnBrowseBrowsesAndLeavesTheOfferOpen)
+{
+    QPointer<frmDownload> window = Offered(QStringLiteral("/media/clip.flv"));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    int asked = 0;
+    browseAnswer = saveFolder.path();
+    window->BtnBrowse()->setFocus(Qt::TabFocusReason);
+    QObject::connect(window->BtnBrowse(), &PictureButton::Click, [&asked] { ++asked; });
+    QTest::keyClick(window->BtnBrowse(), Qt::Key_Return);
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->ComboTargetPath()->Text(), savePath);
+    EXPECT_EQ(list.Count(), 0);
+}

@@ -1,3 +1,4 @@
+#include "AccessibleTree.h"
 #include "MainWindowFixture.h"
 
 #include "download/StatusText.h"
@@ -5,12 +6,14 @@
 #include "support/ScriptedHttpServer.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTime>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -132,6 +135,24 @@ protected:
     }
 
     static qint64 FileSize(const QString& path) { return QFileInfo(path).size(); }
+
+    // Rows of a clip in the save folder, one a status.
+    void AddRows(std::initializer_list<QString> statuses)
+    {
+        for (const QString& status : statuses)
+            window->Downloads().AddRow({QStringLiteral("Key1"), QStringLiteral("clip.flv"), status, SaveFolder(),
+                                        QStringLiteral("http://192.0.2.7/clip.flv"), QStringLiteral("clip.flv"),
+                                        NoConversion});
+    }
+
+    // The pointer comes over the page buttons' area (from elsewhere, so that
+    // it is a move), which turns the list commands off.
+    void PointerOverThePageButtons()
+    {
+        QTest::mouseMove(window.get(), QPoint(500, 380));
+        QTest::mouseMove(window.get(), QPoint(5, 100));
+        EXPECT_EQ(Commands().section(QLatin1Char('|'), 0, 0), QString());
+    }
 
     static std::unique_ptr<NginxServer> nginx;
     static QByteArray clip;
@@ -505,6 +526,155 @@ TEST_F(frmMainListTest, ExitStopsEveryJobStartsNoneAndClosesTheHiddenOfferWindow
     EXPECT_TRUE(window->Scheduler().StartNew({SaveFolder(), QStringLiteral("late.flv"), probed, NoConversion},
                                              QTime::currentTime())
                     .isEmpty());
+}
+
+// The list from the keyboard: the arrow keys choose rows and the commands
+// follow each one exactly as they follow a clicked row.
+TEST_F(frmMainListTest, ArrowKeysChooseRowsAndTheCommandsFollowAsForAClick)
+{
+    AddRows({QStringLiteral("Downloading 1.00MB(45%)"), QStringLiteral("Finished!  1.00MB"),
+             QStringLiteral("Cancelled!")});
+    // What a click on each row makes of the commands.
+    QStringList clicked;
+    for (int row = 0; row < window->Downloads().Count(); ++row) {
+        ClickRow(*window, row);
+        clicked.append(Commands());
+    }
+    window->listviewDownload()->selectionModel()->clear();
+    window->listviewDownload()->setCurrentIndex(QModelIndex());
+    PointerOverThePageButtons();
+
+    QTreeView* list = window->listviewDownload();
+    list->setFocus();
+    const struct {
+        Qt::Key key;
+        int row;
+    } steps[] = {{Qt::Key_Down, 0}, {Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1}, {Qt::Key_Home, 0},
+                 {Qt::Key_End, 2}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.row);
+        QTest::keyClick(list, step.key);
+        ASSERT_EQ(list->selectionModel()->selectedRows().size(), 1);
+        EXPECT_EQ(list->selectionModel()->selectedRows().front().row(), step.row);
+        EXPECT_EQ(Commands(), clicked[step.row]);
+    }
+}
+
+// The Delete key is the Delete button: where the button may not act (no row
+// chosen, or the pointer rule turned it off) the key changes nothing either,
+// and where it acts both leave the same list and the same commands.
+TEST_F(frmMainListTest, TheDeleteKeyDoesWhatTheDeleteButtonDoesUnderTheSameRules)
+{
+    struct Case {
+        const char* name;
+        bool chooseRow;
+        bool pointerRule;
+        bool removes;
+    };
+    const Case cases[] {
+        {"no row chosen", false, false, false},
+        {"a row chosen", true, false, true},
+        {"a row chosen, then the pointer over the page buttons", true, true, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QStringList outcomes;
+        for (const bool byKey : {false, true}) {
+            window = Loaded();
+            window->tmrStart().stop();
+            AddRows({QStringLiteral("Finished!  1.00MB"), QStringLiteral("Cancelled!")});
+            if (test.chooseRow)
+                ClickRow(*window, 1);
+            if (test.pointerRule)
+                PointerOverThePageButtons();
+            const QString before = Commands();
+            if (byKey)
+                QTest::keyClick(window->listviewDownload(), Qt::Key_Delete);
+            else
+                Press("SpeedBtnDelete");
+            EXPECT_EQ(window->Downloads().Count(), test.removes ? 1 : 2) << (byKey ? "key" : "button");
+            if (!test.removes) {
+                EXPECT_EQ(Commands(), before) << (byKey ? "key" : "button");
+            }
+            QStringList keys;
+            for (int row = 0; row < window->Downloads().Count(); ++row)
+                keys.append(window->Downloads().Find(window->Downloads().KeyAt(row))->Status);
+            outcomes.append(keys.join(QLatin1Char(',')) + QLatin1Char('/') + Commands());
+        }
+        EXPECT_EQ(outcomes[1], outcomes[0]) << "the key differs from the button";
+    }
+}
+
+// The context-menu key and Shift+F10 are the right click of the keyboard:
+// the commands follow the chosen row and its popup opens under it, with its
+// items named for a screen reader. Without a chosen row there is no menu.
+TEST_F(frmMainListTest, TheMenuKeyOpensThePopupForTheChosenRow)
+{
+    AddRows({QStringLiteral("Downloading 1.00MB(45%)"), QStringLiteral("Finished!  1.00MB")});
+    QMenu* menu = window->mnuMain();
+    QSignalSpy shown(menu, &QMenu::aboutToShow);
+    QTreeView* list = window->listviewDownload();
+    list->setFocus();
+
+    QTest::keyClick(list, Qt::Key_Menu);
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(shown.count(), 0) << "no row chosen";
+
+    struct Way {
+        const char* name;
+        std::function<void()> ask;
+    };
+    const Way ways[] {
+        {"menu key", [list] { QTest::keyClick(list, Qt::Key_Menu); }},
+        {"Shift+F10", [list] { QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier); }},
+        {"the platform's keyboard context menu event",
+         [list] {
+             QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+             QApplication::sendEvent(list, &event);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        QTest::keyClick(list, Qt::Key_Home);
+        QTest::keyClick(list, Qt::Key_Down);
+        PointerOverThePageButtons(); // the menu key sets them again
+        const int before = int(shown.count());
+        way.ask();
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
+        EXPECT_EQ(shown.count(), before + 1);
+        EXPECT_EQ(Commands(), QStringLiteral("Start Delete Location | Resume Play Delete Location"));
+        const QRect row = list->visualRect(window->Downloads().index(1, 0));
+        EXPECT_EQ(menu->pos().y(), list->viewport()->mapToGlobal(row.bottomLeft()).y())
+            << "the menu opens under the row";
+        EXPECT_EQ(AccessibleTree::Nameless(menu), QStringList());
+        EXPECT_EQ(AccessibleTree::InteractiveNames(menu),
+                  (QStringList {QStringLiteral("Resume"), QStringLiteral("Stop"), QStringLiteral("Play"),
+                                QStringLiteral("Delete"), QStringLiteral("Location")}));
+        menu->close();
+    }
+}
+
+// A screen reader reads a row's state as the text of its Status cell, which
+// follows every change and stays exactly the row's status.
+TEST_F(frmMainListTest, AStatusChangeIsReadAsTheStatusCellsText)
+{
+    const QString key = window->Downloads().AddRow({QStringLiteral("Key1"), QStringLiteral("clip.flv"),
+                                                    QStringLiteral("Connectting..."), SaveFolder(),
+                                                    QStringLiteral("http://192.0.2.7/clip.flv"),
+                                                    QStringLiteral("clip.flv"), NoConversion});
+    ASSERT_TRUE(window->listviewDownload()->visualRect(window->Downloads().index(0, DownloadList::Status)).isValid());
+    QAccessibleInterface* list = AccessibleTree::Of(window->listviewDownload());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Downloads"));
+    QAccessibleTableInterface* table = list->tableInterface();
+    ASSERT_NE(table, nullptr);
+    for (const QString& status : {QStringLiteral("Downloading 12.34MB(45%)"), QStringLiteral("Convertting (7%)"),
+                                  QStringLiteral("Finished! 8.02MB")}) {
+        window->Downloads().SetStatus(key, status);
+        QAccessibleInterface* cell = table->cellAt(0, DownloadList::Status);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->text(QAccessible::Name), status);
+    }
 }
 
 } // namespace

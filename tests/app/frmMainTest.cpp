@@ -1,14 +1,18 @@
+#include "AccessibleTree.h"
 #include "MainWindowFixture.h"
 
+#include "app/StatusCellDelegate.h"
 #include "download/StringOperation.h"
 #include "support/ScriptedHttpServer.h"
 #include "ui/header/SkinnedHeader.h"
+#include "ui/skin/SkinPalette.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QTimer>
 #include <QUrl>
@@ -346,6 +350,163 @@ TEST_F(frmMainTest, OnlyTheBareWindowAndTheTitleLabelsMoveTheWindow)
         const QPoint at = press.at();
         const QPoint moved = dragFrom(at);
         EXPECT_EQ(moved, press.moves ? QPoint(30, 20) : QPoint(0, 0)) << "pressed at " << at.x() << "," << at.y();
+    }
+}
+
+// Read through the accessibility interface, every control of every page has
+// a name: the page and window buttons and the list commands by the action
+// they perform, the list and the links by what they are.
+TEST_F(frmMainTest, EveryControlOfEachPageHasAnAccessibleName)
+{
+    const Desktop desktop;
+    const auto window = Loaded();
+    struct Named {
+        const char* object;
+        const char* name;
+    };
+    const Named buttons[] {
+        {"BtnGUIDE", "Guide"},        {"BtnDownload", "Download"},     {"BtnAbout", "About"},
+        {"BtnHome", "Home"},          {"PictureButton8", "Minimise"},  {"PictureButton9", "Close"},
+        {"SpeedBtnStart", "Start"},   {"SpeedBtnStop", "Stop"},        {"SpeedBtnDelete", "Delete"},
+        {"SpeedBtnLocation", "Open folder"},
+    };
+    for (const Named& named : buttons) {
+        SCOPED_TRACE(named.object);
+        QAccessibleInterface* face = AccessibleTree::Of(Button(*window, named.object));
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->text(QAccessible::Name), QLatin1String(named.name));
+        EXPECT_FALSE(face->text(QAccessible::Description).isEmpty());
+        EXPECT_EQ(face->role(), QAccessible::Button);
+    }
+    EXPECT_EQ(AccessibleTree::Of(window.get())->text(QAccessible::Name), QStringLiteral("Strandle"));
+    EXPECT_EQ(AccessibleTree::Of(window.get())->role(), QAccessible::Window);
+
+    const std::function<void()> pages[] = {[&] { window->BtnGUIDE_Click(); }, [&] { window->BtnAbout_Click(); },
+                                           [&] { window->BtnDownload_Click(); }};
+    const char* const pageNames[] = {"Guide", "About", "Download"};
+    for (std::size_t page = 0; page < std::size(pages); ++page) {
+        SCOPED_TRACE(pageNames[page]);
+        pages[page]();
+        EXPECT_EQ(AccessibleTree::Nameless(window.get()), QStringList());
+    }
+    // On the Download page all ten buttons and the list are there to be read.
+    const QStringList names = AccessibleTree::InteractiveNames(window.get());
+    for (const Named& named : buttons)
+        EXPECT_TRUE(names.contains(QLatin1String(named.name))) << named.name;
+    EXPECT_TRUE(names.contains(QStringLiteral("Downloads")));
+}
+
+// The buttons' state as the user meets it: a list command that is off reads
+// as unavailable, the current page's button as checked.
+TEST_F(frmMainTest, AccessibleStateFollowsTheButtonsOwnEnabledAndChecked)
+{
+    const auto window = Loaded();
+    AddRow(*window, QStringLiteral("Finished!  1.00MB"));
+    const auto state = [&](const char* name) { return AccessibleTree::Of(Button(*window, name))->state(); };
+    EXPECT_TRUE(state("SpeedBtnDelete").disabled) << "no row chosen yet";
+    EXPECT_TRUE(state("BtnDownload").checked);
+    EXPECT_FALSE(state("BtnAbout").checked);
+    ClickRow(*window, 0);
+    EXPECT_FALSE(state("SpeedBtnDelete").disabled);
+    EXPECT_TRUE(state("SpeedBtnStop").disabled) << "a finished row cannot be stopped";
+
+    // Pressed through assistive technology, a page button does what its click does.
+    QAccessibleActionInterface* press = AccessibleTree::Of(Button(*window, "BtnAbout"))->actionInterface();
+    ASSERT_NE(press, nullptr);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(Child(*window, "FrameAbout")->isVisible());
+    EXPECT_TRUE(state("BtnAbout").checked);
+}
+
+// Tab reaches the page and window buttons, the list and its commands, each
+// showing a focus frame; Space or Enter on a page button switches the page.
+TEST_F(frmMainTest, TabReachesThePageButtonsTheListAndItsCommandsAndKeysPressThem)
+{
+    const auto window = Loaded();
+    AddRow(*window, QStringLiteral("Finished!  1.00MB"));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    Button(*window, "BtnGUIDE")->setFocus(Qt::TabFocusReason);
+    QStringList reached;
+    for (int step = 0; step < 16 && !reached.contains(QApplication::focusWidget()->objectName()); ++step) {
+        reached.append(QApplication::focusWidget()->objectName());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    for (const char* name : {"BtnGUIDE", "BtnDownload", "BtnAbout", "BtnHome", "PictureButton8", "PictureButton9",
+                             "listviewDownload", "SpeedBtnStart", "SpeedBtnStop", "SpeedBtnDelete", "SpeedBtnLocation"})
+        EXPECT_TRUE(reached.contains(QLatin1String(name)))
+            << name << " in " << reached.join(QLatin1Char(' ')).toStdString();
+
+    PictureButton* about = Button(*window, "BtnAbout");
+    const QImage unfocused = about->grab().toImage();
+    about->setFocus(Qt::TabFocusReason);
+    EXPECT_NE(about->grab().toImage(), unfocused) << "the focused button shows it";
+    QTest::keyClick(about, Qt::Key_Space);
+    EXPECT_TRUE(Child(*window, "FrameAbout")->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), about) << "the keyboard stays where it was";
+    PictureButton* download = Button(*window, "BtnDownload");
+    download->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(download, Qt::Key_Return);
+    EXPECT_TRUE(Child(*window, "frameDownload")->isVisible());
+    EXPECT_FALSE(Child(*window, "FrameAbout")->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), window->listviewDownload()) << "the Download page puts it on the list";
+
+    // A page that goes with the focus in it leaves it to the window, not to
+    // some control that would then show a focus nobody gave it.
+    window->BtnGUIDE_Click();
+    EXPECT_EQ(QApplication::focusWidget(), window.get());
+    window->BtnDownload_Click();
+    EXPECT_EQ(QApplication::focusWidget(), window->listviewDownload());
+}
+
+// The list shows how far each running job has come as a bar beneath its
+// Status text, in the skin's colours; rows that run nothing have none. With
+// STRANDLE_README_SCREENSHOTS set the window is kept as the README's
+// picture of the bars (progress-bars.png).
+TEST_F(frmMainTest, TheListDrawsABarFilledByTheShareOfEachRunningRow)
+{
+    const auto window = Loaded();
+    struct Row {
+        QString status;
+        int percent; // -1: no bar
+    };
+    const Row rows[] {
+        {QStringLiteral("Finished!  0.31MB"), -1},
+        {QStringLiteral("Failed! The server answered 404 Not Found"), -1},
+        {QStringLiteral("Downloading 1.14MB(87%)"), 87},
+        {QStringLiteral("Downloading 1.15MB(61%)"), 61},
+        {QStringLiteral("Convertting (45%)"), 45},
+        {QStringLiteral("Downloading 1.16MB(33%)"), 33},
+        {QStringLiteral("Downloading 1.17MB(8%)"), 8},
+        {QStringLiteral("Waitting..."), -1},
+    };
+    for (const Row& row : rows) {
+        AddRow(*window, row.status);
+        const QString key = window->Downloads().KeyAt(window->Downloads().Count() - 1);
+        window->Downloads().SetName(key, QStringLiteral("clip%1.flv").arg(window->Downloads().Count()));
+    }
+    QTreeView* list = window->listviewDownload();
+    const QImage picture = window->grab().toImage();
+    for (int index = 0; index < int(std::size(rows)); ++index) {
+        SCOPED_TRACE(rows[index].status.toStdString());
+        const QRect cell = list->visualRect(window->Downloads().index(index, DownloadList::Status));
+        const QRect bar = StatusCellDelegate::BarRect(cell).translated(list->viewport()->mapTo(window.get(), QPoint()));
+        ASSERT_TRUE(window->rect().contains(bar));
+        int filled = 0;
+        while (filled < bar.width() && picture.pixelColor(bar.left() + filled, bar.top()) == SkinPalette::Azure)
+            ++filled;
+        if (rows[index].percent < 0) {
+            EXPECT_EQ(filled, 0);
+            EXPECT_NE(picture.pixelColor(bar.right(), bar.top()), SkinPalette::Mist) << "no track either";
+        } else {
+            EXPECT_EQ(filled, bar.width() * rows[index].percent / 100);
+            EXPECT_EQ(picture.pixelColor(bar.right(), bar.top()), SkinPalette::Mist) << "the rest is the track";
+        }
+    }
+    const QString folder = qEnvironmentVariable("STRANDLE_README_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        EXPECT_TRUE(picture.save(folder + QStringLiteral("/progress-bars.png")));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "ui/skin/Skin.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -316,6 +317,64 @@ TEST_F(ComboXPTest, ClickingIntoTheTextAlternatelySelectsAllAndNothing)
         QTest::mouseClick(&TextArea(), Qt::LeftButton, {}, QPoint(10, 5));
         EXPECT_EQ(combo_->SelLength(), length);
     }
+}
+
+// The text area is the control's keyboard face: Tab reaches it and not the
+// list control under the strip, the border shows the focus, and Alt+Down or
+// F4 opens the list, which then takes the arrow keys and Enter as any list.
+TEST_F(ComboXPTest, TheKeyboardReachesTheTextAreaSeesTheFocusAndOpensTheList)
+{
+    ComboXP& combo = Make();
+    Fill(3);
+    QLineEdit before(&host_);
+    before.move(10, 100);
+    before.show();
+    host_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host_));
+    before.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), &TextArea()) << "Tab reaches the text area";
+    EXPECT_EQ(List().focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(Strip().FocusMark());
+    QTest::keyClick(&TextArea(), Qt::Key_Tab);
+    EXPECT_FALSE(Strip().FocusMark()) << "the mark goes with the focus";
+    EXPECT_NE(QApplication::focusWidget(), &List());
+
+    const std::pair<Qt::Key, Qt::KeyboardModifier> openers[] = {{Qt::Key_Down, Qt::AltModifier},
+                                                                {Qt::Key_F4, Qt::NoModifier}};
+    for (const auto& [key, modifiers] : openers) {
+        SCOPED_TRACE(int(key));
+        events_.clear();
+        TextArea().setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&TextArea(), key, modifiers);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return List().IsOpen(); }, 5000));
+        QWidget* popup = List().view();
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !List().IsOpen(); }, 5000));
+        EXPECT_EQ(combo.Text(), QStringLiteral("entry 1"));
+        EXPECT_EQ(std::count(events_.begin(), events_.end(), "Click"), 1);
+        combo.setListIndex(0);
+    }
+    // A plain Down is no request to open.
+    TextArea().setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&TextArea(), Qt::Key_Down);
+    EXPECT_FALSE(List().IsOpen());
+    // Disabled, the control opens nothing, as from the arrow.
+    combo.setEnabled(false);
+    QTest::keyClick(&TextArea(), Qt::Key_F4);
+    EXPECT_FALSE(List().IsOpen());
+}
+
+TEST_F(ComboXPTest, AssistiveTechnologyReadsTheControlUnderItsLabelsName)
+{
+    ComboXP& combo = Make();
+    combo.setAccessibleLabel(QStringLiteral("Format"));
+    for (QWidget* part : std::initializer_list<QWidget*> {&combo, &TextArea(), &List()}) {
+        SCOPED_TRACE(part->objectName().toStdString());
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(part)->text(QAccessible::Name), QStringLiteral("Format"));
+    }
+    EXPECT_EQ(combo.focusProxy(), &TextArea());
 }
 
 } // namespace

@@ -1,6 +1,11 @@
 #include "ui/controls/PictureButton.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QCursor>
+#include <QImage>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QTest>
 #include <QTimer>
@@ -273,6 +278,92 @@ TEST_F(PictureButtonTest, MouseArgumentsNameTheButtonAndTheKeysHeld)
     ASSERT_EQ(downs.size(), 1U);
     EXPECT_EQ(downs[0], (std::array<float, 4> {2, 3, 3, 4}));
     EXPECT_EQ(std::count(events_.begin(), events_.end(), "Click"), 0) << "only the left button clicks";
+}
+
+// From the keyboard: Tab reaches the button (a mouse click does not take the
+// focus), Space and Enter click it under the same rule as the mouse.
+TEST_F(PictureButtonTest, TabReachesItAndSpaceOrEnterClickItUnderTheMouseRule)
+{
+    struct Case {
+        const char* name;
+        bool enabled;
+        bool locked;
+        Qt::Key key;
+        Events events;
+    };
+    const Case cases[] {
+        {"Space", true, false, Qt::Key_Space, {"Click"}},
+        {"Enter", true, false, Qt::Key_Return, {"Click"}},
+        {"keypad Enter", true, false, Qt::Key_Enter, {"Click"}},
+        {"another key", true, false, Qt::Key_A, {}},
+        {"disabled", false, false, Qt::Key_Space, {}},
+        {"locked", true, true, Qt::Key_Return, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        delete button_;
+        events_.clear();
+        PictureButton& button = Make(test.enabled, false, test.locked);
+        EXPECT_EQ(button.focusPolicy(), Qt::TabFocus);
+        button.setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&button, test.key);
+        EXPECT_EQ(events_, test.events);
+    }
+    // A key held down repeats; the button clicks once.
+    delete button_;
+    events_.clear();
+    Make();
+    for (const bool repeated : {false, true, true}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), repeated);
+        QApplication::sendEvent(button_, &press);
+    }
+    EXPECT_EQ(events_, Events {"Click"});
+}
+
+TEST_F(PictureButtonTest, AFocusedButtonShowsAFocusFrameOverItsPicture)
+{
+    PictureButton& button = Make();
+    QWidget other(&host_);
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.show();
+    other.setFocus();
+    const QImage plain = button.grab().toImage();
+    EXPECT_EQ(plain.pixelColor(1, 1), QColor(Qt::blue));
+    button.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(button.hasFocus());
+    const QImage focused = button.grab().toImage();
+    EXPECT_NE(focused, plain);
+    EXPECT_EQ(focused.pixelColor(button.width() / 2, button.height() / 2), QColor(Qt::blue)) << "the picture stays";
+    other.setFocus();
+    EXPECT_EQ(button.grab().toImage(), plain) << "the frame goes with the focus";
+}
+
+// Assistive technology reads a push button under the name the host gives,
+// unavailable while its own Enabled is false, checked while latched, and
+// presses it through its click rule.
+TEST_F(PictureButtonTest, AssistiveTechnologySeesAPushButtonWithItsStateAndPressAction)
+{
+    PictureButton& button = Make();
+    button.setAccessibleName(QStringLiteral("Start"));
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&button);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Button);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Start"));
+    EXPECT_FALSE(face->state().disabled);
+    EXPECT_TRUE(face->state().focusable);
+    ASSERT_NE(face->actionInterface(), nullptr);
+    ASSERT_TRUE(face->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(events_, Events {"Click"});
+
+    button.setChecked(true);
+    EXPECT_TRUE(face->state().checked);
+    button.setEnabled(false);
+    EXPECT_TRUE(face->state().disabled);
+    events_.clear();
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(events_, Events {}) << "a disabled button is not pressed";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/controls/TextEX.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -194,6 +195,37 @@ TEST_F(TextEXTest, SelectionIsRestoredFromTheSettings)
     EXPECT_EQ(box_->SelStart(), 8);
     box_->setSelText(QStringLiteral("film"));
     EXPECT_EQ(box_->Text(), QStringLiteral("holiday_film"));
+}
+
+// The box shows the keyboard focus of its text area by a line of at least
+// two pixels in the highlight blue, and is read under its label's name.
+TEST_F(TextEXTest, TheFocusedBoxShowsItAndIsReadUnderItsLabelsName)
+{
+    TextEX& box = Make(Coloured());
+    box.setGeometry(10, 10, 200, 23);
+    box.setAccessibleLabel(QStringLiteral("File name"));
+    QLineEdit other(&host_);
+    other.move(10, 60);
+    other.show();
+    host_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host_));
+    other.setFocus();
+    EXPECT_EQ(PixelAt(0, 10), Line);
+    EXPECT_EQ(PixelAt(1, 10), Fill);
+
+    box.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(TextArea().hasFocus()) << "the box gives the focus to its text area";
+    const QColor highlight = PixelAt(0, 10);
+    EXPECT_NE(highlight, Line);
+    EXPECT_EQ(PixelAt(1, 10), highlight) << "two pixels wide";
+    EXPECT_EQ(PixelAt(2, 10), Fill);
+
+    other.setFocus();
+    EXPECT_EQ(PixelAt(0, 10), Line);
+    EXPECT_EQ(PixelAt(1, 10), Fill);
+
+    for (QWidget* part : std::initializer_list<QWidget*> {&box, &TextArea()})
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(part)->text(QAccessible::Name), QStringLiteral("File name"));
 }
 
 } // namespace

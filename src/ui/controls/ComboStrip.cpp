@@ -1,6 +1,14 @@
 #include "ui/controls/ComboStrip.h"
 
+#include "ui/skin/SkinPalette.h"
+
 #include <QPainter>
+
+namespace {
+
+constexpr int FocusLineWidth = 2;
+
+} // namespace
 
 ComboStrip::ComboStrip(QWidget* parent)
     : QWidget(parent)
@@ -20,9 +28,16 @@ void ComboStrip::setLine(const QColor& line)
     update();
 }
 
+void ComboStrip::setFocusMark(bool shown)
+{
+    focusMark_ = shown;
+    update();
+}
+
 void ComboStrip::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), line_);
-    painter.fillRect(rect().adjusted(1, 1, -1, -1), fill_);
+    const int line = focusMark_ ? FocusLineWidth : 1;
+    painter.fillRect(rect(), focusMark_ ? SkinPalette::Azure : line_);
+    painter.fillRect(rect().adjusted(line, line, -line, -line), fill_);
 }

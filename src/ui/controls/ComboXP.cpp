@@ -56,6 +56,8 @@ ComboXP::ComboXP(const Settings& settings, QWidget* parent)
     setMinimumWidth(MinimumWidth);
     setFixedHeight(Height);
     text_->setFrame(false);
+    setFocusProxy(text_);
+    list_->setFocusPolicy(Qt::NoFocus);
     strip_->setLine(LineEnabled);
     arrow_->setPicture(arrows_.Normal);
     text_->installEventFilter(this);
@@ -269,6 +271,25 @@ void ComboXP::ArrowDown()
     list_->setFocus();
 }
 
+// The keyboard's arrow press: Alt+Down or F4 opens the list, as in any drop-down.
+bool ComboXP::OpensList(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    return (key.key() == Qt::Key_Down && modifiers == Qt::AltModifier)
+        || (key.key() == Qt::Key_F4 && modifiers == Qt::NoModifier);
+}
+
+// The list opens as from the arrow, but the focus stays in the text area,
+// which the list gives back to when it closes.
+void ComboXP::OpenListFromKey()
+{
+    if (!text_->isEnabled() || list_->IsOpen())
+        return;
+    if (comboHeight_ > 0)
+        SetComboWH(*list_, width(), comboHeight_);
+    list_->OpenFromPress();
+}
+
 void ComboXP::ArrowMove(QMouseEvent* event)
 {
     if (!text_->isEnabled())
@@ -286,6 +307,13 @@ void ComboXP::Choose(int index)
     emit Click();
 }
 
+void ComboXP::setAccessibleLabel(const QString& name)
+{
+    setAccessibleName(name);
+    text_->setAccessibleName(name);
+    list_->setAccessibleName(name);
+}
+
 bool ComboXP::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == text_)
@@ -296,9 +324,17 @@ bool ComboXP::eventFilter(QObject* watched, QEvent* event)
 bool ComboXP::TextAreaEvent(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        strip_->setFocusMark(event->type() == QEvent::FocusIn);
+        break;
     case QEvent::KeyPress: {
         const auto* key = static_cast<QKeyEvent*>(event);
         emit KeyDown(VirtualKeyCode(*key), ShiftArg(key->modifiers()));
+        if (OpensList(*key)) {
+            OpenListFromKey();
+            return true;
+        }
         if (const int16_t ascii = KeyAsciiCode(*key)) {
             emit KeyPress(ascii);
             if (!locked_)

@@ -14,6 +14,7 @@
 class ComboList;
 class ComboStrip;
 class PictureBox;
+class QKeyEvent;
 class QLineEdit;
 
 // The flat drop-down list of the job window: a white strip with a thin border,
@@ -27,6 +28,12 @@ class QLineEdit;
 // longer opens the list. A control made with no settings records Enabled
 // false but, as when loaded from a host that stored none, looks and works
 // enabled until Enabled is set.
+//
+// The text area is the control's keyboard face: Tab reaches it (the list
+// control under the strip is left out of the Tab chain), the border turns to
+// the highlight blue while it has the focus, and assistive technology reads
+// the control, its text area and its list under the name the host gives.
+// Alt+Down or F4 in the text area opens the list.
 class ComboXP : public QWidget, public ListControl {
     Q_OBJECT
 
@@ -95,6 +102,9 @@ public:
     void ResetPic();
     void SetComboWH(ComboList& ComBox, int32_t NewWidthPixel, int32_t NewHeightPixel);
 
+    // The name assistive technology reads for the control (its label's).
+    void setAccessibleLabel(const QString& name);
+
 signals:
     void Click();
     void Change();
@@ -113,6 +123,8 @@ private:
     void LayOut();
     void ArrowDown();
     void ArrowMove(QMouseEvent* event);
+    static bool OpensList(const QKeyEvent& key);
+    void OpenListFromKey();
     void Choose(int index);
     bool TextAreaEvent(QEvent* event);
 

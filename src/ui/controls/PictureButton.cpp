@@ -2,9 +2,12 @@
 
 #include "ui/controls/MouseArgs.h"
 #include "ui/controls/MousePointer.h"
+#include "ui/controls/PictureButtonAccessible.h"
+#include "ui/skin/SkinPalette.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -36,6 +39,10 @@ PictureButton::PictureButton(QWidget* parent)
 PictureButton::PictureButton(const Settings& settings, QWidget* parent)
     : QWidget(parent)
 {
+    InstallPictureButtonAccessible();
+    // Tab reaches it, a mouse click does not take the focus from where the
+    // user works (the list keeps it when a list command is clicked).
+    setFocusPolicy(Qt::TabFocus);
     setMouseTracking(true);
     leaveWatch_.setInterval(LeaveWatchInterval);
     connect(&leaveWatch_, &QTimer::timeout, this, &PictureButton::LeaveWatchTick);
@@ -153,12 +160,53 @@ bool PictureButton::PointerIsOver() const
     return QApplication::widgetAt(QCursor::pos()) == this;
 }
 
+void PictureButton::Activate()
+{
+    if (enabled_ && !locked_)
+        emit Click();
+}
+
+// The focus frame: a dotted line in the skin's deep blue over a white one,
+// so that it shows on light and on blue pictures alike.
 void PictureButton::paintEvent(QPaintEvent*)
 {
-    if (picture_.isNull())
-        return;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, picture_);
+    if (!picture_.isNull())
+        painter.drawPixmap(0, 0, picture_);
+    if (!hasFocus())
+        return;
+    const QRect frame = rect().adjusted(1, 1, -2, -2);
+    painter.setPen(QPen(SkinPalette::White, 1));
+    painter.drawRect(frame);
+    painter.setPen(QPen(SkinPalette::AzureDeep, 1, Qt::DotLine));
+    painter.drawRect(frame);
+}
+
+void PictureButton::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!event->isAutoRepeat())
+            Activate();
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void PictureButton::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void PictureButton::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void PictureButton::mouseMoveEvent(QMouseEvent* event)

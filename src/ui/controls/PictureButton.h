@@ -18,6 +18,11 @@
 // enabled so that a disabled button still takes its disabled picture when the
 // pointer enters or presses it. A button made with no settings starts
 // disabled, like one whose host stored no Enabled value.
+//
+// From the keyboard it is reached by Tab, shows a focus frame while it has
+// the focus, and Space or Enter clicks it under the same rule as the mouse.
+// Assistive technology sees it as a push button named by its accessible
+// name (see PictureButtonAccessible).
 class PictureButton : public QWidget {
     Q_OBJECT
 
@@ -64,6 +69,10 @@ public:
     int32_t MousePointer() const { return mousePointer_; }
     void setMousePointer(int32_t New_MousePointer);
 
+    // A click that does not come from the mouse (a key, assistive
+    // technology): Click when enabled and not locked, as for the mouse.
+    void Activate();
+
 signals:
     void Click();
     void DblClick();
@@ -80,6 +89,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void Load(const Settings& settings);

@@ -1,6 +1,7 @@
 #include "ui/controls/TextEX.h"
 
 #include "ui/controls/Twips.h"
+#include "ui/skin/SkinPalette.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@ constexpr int RaisedHeight = TwipsToPixels(290);
 constexpr int TextInset = TwipsToPixels(40);
 constexpr int TextNarrower = TwipsToPixels(90);
 constexpr int WidestLine = 5;
+constexpr int FocusLineWidth = 2;
 
 } // namespace
 
@@ -29,6 +31,7 @@ TextEX::TextEX(const Settings& settings, QWidget* parent)
 {
     text_->setObjectName(QStringLiteral("text"));
     text_->setFrame(false);
+    setFocusProxy(text_);
     text_->installEventFilter(this);
     connect(text_, &QLineEdit::textChanged, this, &TextEX::Change);
 
@@ -233,8 +236,10 @@ void TextEX::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRect inner = contentsRect();
-    painter.fillRect(inner, lineColor_);
-    painter.fillRect(inner.adjusted(borderWidth_, borderWidth_, -borderWidth_, -borderWidth_), backColor_);
+    const bool focused = text_->hasFocus();
+    const int line = focused ? std::max(borderWidth_, FocusLineWidth) : borderWidth_;
+    painter.fillRect(inner, focused ? SkinPalette::Azure : lineColor_);
+    painter.fillRect(inner.adjusted(line, line, -line, -line), backColor_);
     drawFrame(&painter);
 }
 
@@ -263,10 +268,18 @@ void TextEX::mouseDoubleClickEvent(QMouseEvent*)
 
 // A double click gives Click for its first press and DblClick for its
 // second; the release that ends it gives no second Click.
+void TextEX::setAccessibleLabel(const QString& name)
+{
+    setAccessibleName(name);
+    text_->setAccessibleName(name);
+}
+
 bool TextEX::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == text_) {
-        if (event->type() == QEvent::MouseButtonRelease
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            update();
+        else if (event->type() == QEvent::MouseButtonRelease
             && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             if (!endingDoubleClick_)
                 emit Click();

@@ -15,7 +15,9 @@ class QLineEdit;
 // The flat one-line text box of the job window: a borderless text area drawn
 // inside a rectangle whose line colour, line width and fill the host chooses.
 // A control lower than 12 pixels is made 19 high; the text area keeps 3
-// pixels of the rectangle's fill on every side.
+// pixels of the rectangle's fill on every side. While the text area has the
+// keyboard focus the rectangle's line is drawn in the skin's highlight blue,
+// at least two pixels wide.
 class TextEX : public QFrame {
     Q_OBJECT
 
@@ -96,6 +98,9 @@ public:
     void setBorderStyle(int32_t New_BorderStyle);
 
     void Refresh() { update(); }
+
+    // The name assistive technology reads for the control (its label's).
+    void setAccessibleLabel(const QString& name);
 
 signals:
     void Click();
