@@ -2,6 +2,7 @@
 #include "MainWindowFixture.h"
 
 #include "download/StatusText.h"
+#include "support/FlashMovie.h"
 #include "support/NginxServer.h"
 #include "support/ScriptedHttpServer.h"
 
@@ -9,7 +10,6 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTime>
 
@@ -39,23 +39,9 @@ protected:
         if (!nginx->Start())
             FAIL() << nginx->error().toStdString();
         clip = nginx->AddFile(QStringLiteral("media/clip.flv"), 300000);
-        MakeMovie(nginx->Root() + QStringLiteral("/media/movie.flv"));
+        MakeFlashMovie(nginx->Root() + QStringLiteral("/media/movie.flv"), 2);
     }
     static void TearDownTestSuite() { nginx.reset(); }
-
-    // Two seconds of Flash video with sound, made by ffmpeg.
-    static void MakeMovie(const QString& path)
-    {
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("testsrc=size=320x240:rate=25:duration=2"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                      QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=44100:duration=2"),
-                      QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
-                      QStringLiteral("-c:v"), QStringLiteral("flv"), path});
-        ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
-    }
 
     void SetUp() override
     {

@@ -9,6 +9,7 @@
 #include "download/DownloadList.h"
 #include "download/DownloadScheduler.h"
 #include "download/StatusText.h"
+#include "support/FlashMovie.h"
 #include "support/Loopback.h"
 #include "support/NginxServer.h"
 #include "support/ScriptedHttpServer.h"
@@ -563,7 +564,7 @@ protected:
         served->next = served->nginx->AddFile(QStringLiteral("media/next.flv"), NextBytes, 3);
         served->clip = served->nginx->AddFile(QStringLiteral("media/clip.flv"), ClipBytes, 4);
         served->paced = served->nginx->AddFile(QStringLiteral("paced/clip.flv"), PacedBytes, 5);
-        MakeMovie(served->nginx->Root() + QStringLiteral("/media/movie.flv"));
+        MakeFlashMovie(served->nginx->Root() + QStringLiteral("/media/movie.flv"), 3);
         served->movie = ReadAll(served->nginx->Root() + QStringLiteral("/media/movie.flv"));
     }
 
@@ -571,20 +572,6 @@ protected:
     {
         delete served;
         served = nullptr;
-    }
-
-    // Three seconds of Flash video with sound, made by ffmpeg.
-    static void MakeMovie(const QString& path)
-    {
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("testsrc=size=320x240:rate=25:duration=3"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                      QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=44100:duration=3"),
-                      QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
-                      QStringLiteral("-c:v"), QStringLiteral("flv"), path});
-        ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
     }
 
     void SetUp() override

@@ -256,8 +256,7 @@ void ComboXP::ArrowDown()
     if (!text_->isEnabled())
         return;
     arrow_->setPicture(arrows_.Down);
-    if (comboHeight_ > 0)
-        SetComboWH(*list_, width(), comboHeight_);
+    FitList();
     if (list_->IsOpen())
         list_->hidePopup();
     else
@@ -285,9 +284,15 @@ void ComboXP::OpenListFromKey()
 {
     if (!text_->isEnabled() || list_->IsOpen())
         return;
+    FitList();
+    list_->OpenFromPress();
+}
+
+// ComboHeight, when set, is the most the open list takes.
+void ComboXP::FitList()
+{
     if (comboHeight_ > 0)
         SetComboWH(*list_, width(), comboHeight_);
-    list_->OpenFromPress();
 }
 
 void ComboXP::ArrowMove(QMouseEvent* event)

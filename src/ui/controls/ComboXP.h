@@ -125,6 +125,7 @@ private:
     void ArrowMove(QMouseEvent* event);
     static bool OpensList(const QKeyEvent& key);
     void OpenListFromKey();
+    void FitList();
     void Choose(int index);
     bool TextAreaEvent(QEvent* event);
 

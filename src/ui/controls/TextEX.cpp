@@ -266,14 +266,14 @@ void TextEX::mouseDoubleClickEvent(QMouseEvent*)
     emit DblClick();
 }
 
-// A double click gives Click for its first press and DblClick for its
-// second; the release that ends it gives no second Click.
 void TextEX::setAccessibleLabel(const QString& name)
 {
     setAccessibleName(name);
     text_->setAccessibleName(name);
 }
 
+// A double click gives Click for its first press and DblClick for its
+// second; the release that ends it gives no second Click.
 bool TextEX::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == text_) {
