@@ -57,15 +57,19 @@ void PacketDecoder::guarded(Step&& step) const
     }
 }
 
-std::optional<cPacket> PacketDecoder::Decode(const uint8_t* Data, int32_t DataLen) const
+std::optional<cPacket> PacketDecoder::Decode(const uint8_t* Data, int32_t DataLen, BytesHeld held) const
 {
     if (DataLen < headerLength)
         return std::nullopt;
 
     cPacket packet;
     const std::span<const uint8_t> bytes(Data, static_cast<size_t>(DataLen));
-    // `data` and `Data3` share one copy of the bytes; `Data2` is rendered from it on read.
-    guarded([&] { packet.setData3(bytes); });
+    // `data` and `Data3` share one copy of the bytes (or the caller's bytes);
+    // `Data2` is rendered from them on read.
+    if (held == BytesHeld::Borrowed)
+        packet.borrowData3(bytes);
+    else
+        guarded([&] { packet.setData3(bytes); });
     packet.setSize(DataLen);
     guarded([&] {
         const LocalClock::Reading now = LocalClock::now();

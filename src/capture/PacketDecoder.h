@@ -18,10 +18,16 @@ public:
     // decoding then goes on with the next step.
     using ErrorHandler = std::function<void(int32_t ErrNum, const QString& ErrDesc)>;
 
+    // How a record holds the datagram's bytes: a copy of its own, or a view
+    // of the caller's bytes for a caller whose bytes outlive the record and
+    // every copy of it (datagrams read in place from a capture file, each
+    // examined before the next is read).
+    enum class BytesHeld { Copied, Borrowed };
+
     explicit PacketDecoder(ErrorHandler onError = {});
 
     // No record for fewer than 20 bytes; otherwise a record with every field filled.
-    std::optional<cPacket> Decode(const uint8_t* Data, int32_t DataLen) const;
+    std::optional<cPacket> Decode(const uint8_t* Data, int32_t DataLen, BytesHeld held = BytesHeld::Copied) const;
 
 private:
     template <typename Step>

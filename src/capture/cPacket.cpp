@@ -5,9 +5,9 @@
 std::string cPacket::Data2() const
 {
     std::string text;
-    text.reserve(bytes_.size() * 3 + 2);
+    text.reserve(data().size() * 3 + 2);
     char digits[4];
-    for (const char c : bytes_) {
+    for (const char c : data()) {
         const auto [end, error] = std::to_chars(digits, digits + sizeof digits,
                                                 static_cast<unsigned char>(c));
         text.append(digits, end);
@@ -18,12 +18,27 @@ std::string cPacket::Data2() const
 
 std::span<const uint8_t> cPacket::Data3() const
 {
-    return {reinterpret_cast<const uint8_t*>(bytes_.data()), bytes_.size()};
+    const std::string_view bytes = data();
+    return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+}
+
+void cPacket::setData(std::string_view text)
+{
+    borrowed_ = nullptr;
+    borrowedSize_ = 0;
+    bytes_.assign(text);
 }
 
 void cPacket::setData3(std::span<const uint8_t> bytes)
 {
-    bytes_.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    setData({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+}
+
+void cPacket::borrowData3(std::span<const uint8_t> bytes)
+{
+    bytes_.clear();
+    borrowed_ = reinterpret_cast<const char*>(bytes.data());
+    borrowedSize_ = bytes.size();
 }
 
 QString cPacket::DottedQuad(const Address& address)

@@ -25,14 +25,17 @@ public:
     void setTimeToLive(int32_t value) { timeToLive_ = value; }
 
     // The datagram as text: character i is byte i.
-    std::string_view data() const { return bytes_; }
-    void setData(std::string_view text) { bytes_.assign(text); }
+    std::string_view data() const { return borrowed_ != nullptr ? std::string_view(borrowed_, borrowedSize_) : bytes_; }
+    void setData(std::string_view text);
 
     // The decimal value of every byte, without separators, then CR LF.
     std::string Data2() const;
 
     std::span<const uint8_t> Data3() const;
     void setData3(std::span<const uint8_t> bytes);
+    // Refers to bytes the packet does not own instead of copying them: they
+    // must outlive the packet and every copy of it.
+    void borrowData3(std::span<const uint8_t> bytes);
 
     QTime CreatedTime() const { return createdTime_; }
     void setCreatedTime(QTime value) { createdTime_ = value; }
@@ -66,6 +69,8 @@ private:
     int16_t protocolNumber_ = 0;
     int32_t timeToLive_ = 0;
     std::string bytes_;
+    const char* borrowed_ = nullptr;
+    size_t borrowedSize_ = 0;
     QTime createdTime_;
     QDate createdDate_;
     int32_t size_ = 0;

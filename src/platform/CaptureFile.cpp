@@ -1,74 +1,76 @@
 #include "platform/CaptureFile.h"
 
+#include "platform/CaptureInput.h"
+#include "platform/CaptureTruncation.h"
 #include "platform/LinkLayer.h"
+#include "platform/PcapRecords.h"
+#include "platform/PcapngRecords.h"
 
 #include <pcap/pcap.h>
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace {
-constexpr size_t readBufferSize = 1 << 20;
+
+constexpr size_t magicSize = 4;
+
+std::string unsupportedLinkType(int linkType)
+{
+    const char* name = pcap_datalink_val_to_name(linkType);
+    return "unsupported link type " + std::to_string(linkType)
+        + (name != nullptr ? std::string(" (") + name + ")" : std::string());
+}
+
 } // namespace
 
-CaptureFile::~CaptureFile()
-{
-    if (handle_ != nullptr)
-        pcap_close(handle_);
-}
+CaptureFile::CaptureFile() = default;
+CaptureFile::~CaptureFile() = default;
 
 bool CaptureFile::open(const std::string& path)
 {
-    FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error_ = std::strerror(errno);
+    input_ = CaptureInput::open(path, error_);
+    return input_ != nullptr && openRecords();
+}
+
+// The first four bytes tell the format.
+bool CaptureFile::openRecords()
+{
+    const auto magic = input_->peek(magicSize);
+    if (magic.size() < magicSize) {
+        error_ = CaptureTruncation::describe(*input_, "the file header", magicSize, magic.size());
         return false;
     }
-    // libpcap reads a few bytes at a time through the stream: a large buffer
-    // turns a quarter of a million reads per gigabyte into a thousand.
-    readBuffer_ = std::make_unique<char[]>(readBufferSize);
-    std::setvbuf(file, readBuffer_.get(), _IOFBF, readBufferSize);
-    char message[PCAP_ERRBUF_SIZE] = {};
-    handle_ = pcap_fopen_offline(file, message);
-    if (handle_ == nullptr) {
-        if (file != stdin)
-            std::fclose(file);
-        error_ = message;
-        return false;
+    int linkType = 0;
+    uint32_t first = 0;
+    std::memcpy(&first, magic.data(), magicSize);
+    if (first == PcapngRecords::sectionHeaderType) {
+        auto records = PcapngRecords::open(*input_, error_);
+        linkType = records ? records->linkType() : 0;
+        records_ = std::move(records);
+    } else {
+        auto records = PcapRecords::open(*input_, error_);
+        linkType = records ? records->linkType() : 0;
+        records_ = std::move(records);
     }
-    linkType_ = pcap_datalink(handle_);
-    if (!LinkLayer::IsSupported(linkType_)) {
-        const char* name = pcap_datalink_val_to_name(linkType_);
-        error_ = "unsupported link type " + std::to_string(linkType_)
-            + (name != nullptr ? std::string(" (") + name + ")" : std::string());
-        pcap_close(handle_);
-        handle_ = nullptr;
-        return false;
+    if (records_ && !LinkLayer::IsSupported(linkType)) {
+        error_ = unsupportedLinkType(linkType);
+        records_.reset();
     }
-    struct stat info {};
-    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode))
-        size_ = info.st_size;
-    return true;
+    return records_ != nullptr;
 }
 
 CaptureFile::Status CaptureFile::next(Datagram& datagram)
 {
+    CaptureRecord record;
     for (;;) {
-        pcap_pkthdr* header = nullptr;
-        const u_char* frame = nullptr;
-        const int result = pcap_next_ex(handle_, &header, &frame);
-        if (result == PCAP_ERROR_BREAK)
+        const auto status = records_->next(record, error_);
+        if (status == CaptureRecords::Status::End)
             return Status::End;
-        if (result != 1) {
-            error_ = pcap_geterr(handle_);
+        if (status == CaptureRecords::Status::Failed)
             return Status::Failed;
-        }
-        const auto ipv4 = LinkLayer::Ipv4Datagram(linkType_, {frame, header->caplen});
+        const auto ipv4 = LinkLayer::Ipv4Datagram(record.linkType, record.frame);
         if (ipv4) {
-            datagram.time = header->ts;
+            datagram.time = record.time;
             datagram.bytes = *ipv4;
             return Status::Datagram;
         }
@@ -77,6 +79,10 @@ CaptureFile::Status CaptureFile::next(Datagram& datagram)
 
 int64_t CaptureFile::position() const
 {
-    FILE* file = pcap_file(handle_);
-    return file != nullptr ? ftell(file) : 0;
+    return input_ ? input_->position() : 0;
+}
+
+int64_t CaptureFile::size() const
+{
+    return input_ ? input_->size() : 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CaptureRecords.h"
+
 #include <sys/time.h>
 
 #include <cstdint>
@@ -7,9 +9,11 @@
 #include <span>
 #include <string>
 
-struct pcap;
+class CaptureInput;
 
-// Reads the IPv4 datagrams of a pcap or pcapng file in order, with libpcap.
+// Reads the IPv4 datagrams of a pcap or pcapng file, a pipe or standard input
+// ("-") in order. The datagrams are handed out in place, where the file's
+// bytes lie in memory.
 class CaptureFile {
 public:
     struct Datagram {
@@ -19,30 +23,33 @@ public:
 
     enum class Status { Datagram, End, Failed };
 
-    CaptureFile() = default;
+    CaptureFile();
     ~CaptureFile();
     CaptureFile(const CaptureFile&) = delete;
     CaptureFile& operator=(const CaptureFile&) = delete;
 
-    // False with error() set when the file cannot be opened or its link type is not supported.
+    // False with error() set when the file cannot be opened, is no capture
+    // file, or its (first) link type is not supported.
     bool open(const std::string& path);
 
-    // The next IPv4 datagram (frames of other protocols are passed over), the
-    // end of the file, or a failure described by error(). The bytes stay valid
-    // until the next call.
+    // The next IPv4 datagram (frames of other protocols, and of interfaces
+    // whose link type is not supported, are passed over), the end of the
+    // file, or a failure described by error(). The bytes stay valid until the
+    // next call.
     Status next(Datagram& datagram);
 
+    // What is wrong, and where in the file.
     const std::string& error() const { return error_; }
 
-    // Bytes of the file consumed so far and in all, for progress reports.
+    // Bytes of the file consumed so far and in all (0 for a pipe), for
+    // progress reports.
     int64_t position() const;
-    int64_t size() const { return size_; }
+    int64_t size() const;
 
 private:
-    // The stream's buffer must outlive the handle, which closes the stream.
-    std::unique_ptr<char[]> readBuffer_;
-    pcap* handle_ = nullptr;
-    int linkType_ = 0;
-    int64_t size_ = 0;
+    bool openRecords();
+
+    std::unique_ptr<CaptureInput> input_;
+    std::unique_ptr<CaptureRecords> records_;
     std::string error_;
 };

@@ -104,6 +104,34 @@ TEST(PacketDecoder, RenderingsOfTheBytes)
               "69000000064170010001192168017102331310123\r\n");
 }
 
+// A record that borrows the caller's bytes reads exactly as one with its own
+// copy, and so do its copies; one with its own copy keeps the bytes after the
+// caller's change.
+TEST(PacketDecoder, ABorrowingRecordReadsTheCallersBytesAndACopyingOneKeepsItsOwn)
+{
+    std::vector<uint8_t> bytes = datagram(6, {0xC3, 0x50, 0x00, 0x50, 'G', 'E', 'T'});
+    const auto copied = PacketDecoder().Decode(bytes.data(), int32_t(bytes.size()));
+    const auto borrowed
+        = PacketDecoder().Decode(bytes.data(), int32_t(bytes.size()), PacketDecoder::BytesHeld::Borrowed);
+    ASSERT_TRUE(copied.has_value() && borrowed.has_value());
+    const cPacket copyOfBorrowed = *borrowed;
+    for (const cPacket* packet : {&*copied, &*borrowed, &copyOfBorrowed}) {
+        EXPECT_EQ(packet->data(), copied->data());
+        EXPECT_EQ(packet->Data2(), copied->Data2());
+        EXPECT_EQ(packet->Size(), 27);
+        EXPECT_EQ(packet->SourcePort(), 50000);
+    }
+    EXPECT_EQ(borrowed->Data3().data(), bytes.data());
+
+    bytes[24] = 'P';
+    EXPECT_EQ(borrowed->data().substr(24), "PET");
+    EXPECT_EQ(copied->data().substr(24), "GET");
+    cPacket owning = *borrowed;
+    owning.setData3(bytes);
+    bytes[24] = 'Q';
+    EXPECT_EQ(owning.data().substr(24), "PET");
+}
+
 TEST(PacketDecoder, Data2WritesDecimalsWithoutSeparators)
 {
     cPacket packet;

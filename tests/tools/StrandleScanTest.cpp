@@ -3,6 +3,7 @@
 #include "support/LocalAddresses.h"
 #include "support/NginxServer.h"
 #include "support/PcapWriter.h"
+#include "support/PcapngWriter.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitUntil.h"
 
@@ -45,9 +46,11 @@ struct ScanResult {
     QString err;
 };
 
-ScanResult scan(const QStringList& arguments)
+ScanResult scan(const QStringList& arguments, const QString& standardInput = QString())
 {
     QProcess process;
+    if (!standardInput.isEmpty())
+        process.setStandardInputFile(standardInput);
     process.start(QStringLiteral(STRANDLE_BIN_DIR "/strandle-scan"), arguments);
     process.closeWriteChannel();
     EXPECT_TRUE(process.waitForFinished(60000)) << "strandle-scan did not finish";
@@ -143,6 +146,44 @@ TEST(StrandleScan, RecentUrlMemorySpansFiles)
         << "the same request again right after is not offered again";
 }
 
+// A capture made on an Ethernet interface and Linux's "any" pseudo-interface
+// at once: one file, two link types. Its URLs come out in file order, from a
+// file and from standard input alike.
+TEST(StrandleScan, APcapngFileOfTwoInterfacesOfDifferentLinkTypesGivesTheUrlsOfBoth)
+{
+    const auto request = [](uint16_t port, const char* path) {
+        return Frames::Ipv4Tcp("192.0.2.10", "198.51.100.20", port, 80,
+                               std::string("GET ") + path + " HTTP/1.1\r\nHost: example.test\r\n\r\n");
+    };
+    const auto cooked = [](Frames::Bytes datagram) {
+        Frames::Bytes frame = {0, 4, 0, 1, 0, 6, 0x02, 0, 0, 0, 0, 0x01, 0, 0, 0x08, 0x00};
+        frame.insert(frame.end(), datagram.begin(), datagram.end());
+        return frame;
+    };
+    PcapngWriter pcapng;
+    pcapng.section(PcapngWriter::Order::Little);
+    pcapng.interface({.linkType = LinkLayer::Ethernet});
+    pcapng.interface({.linkType = LinkLayer::LinuxCooked});
+    pcapng.enhancedPacket(0, 1, Frames::Ethernet(0x0800, request(40001, "/media/first.flv")));
+    pcapng.enhancedPacket(1, 2, cooked(request(40002, "/media/second.mp4")));
+    pcapng.enhancedPacket(0, 3, Frames::Ethernet(0x0800, request(40003, "/media/third.mp3")));
+    pcapng.enhancedPacket(1, 4, cooked(request(40004, "/media/fourth.wmv")));
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("two-interfaces.pcapng"));
+    ASSERT_TRUE(pcapng.close(file.toStdString()));
+
+    const QString expected = QStringLiteral("http://example.test/media/first.flv\n"
+                                            "http://example.test/media/second.mp4\n"
+                                            "http://example.test/media/third.mp3\n"
+                                            "http://example.test/media/fourth.wmv\n");
+    const ScanResult fromFile = scan({file});
+    EXPECT_EQ(fromFile.exitCode, 0) << fromFile.err.toStdString();
+    EXPECT_EQ(fromFile.out, expected);
+    const ScanResult fromStandardInput = scan({QStringLiteral("-")}, file);
+    EXPECT_EQ(fromStandardInput.exitCode, 0) << fromStandardInput.err.toStdString();
+    EXPECT_EQ(fromStandardInput.out, expected);
+}
+
 TEST(StrandleScan, MissingFileIsAnErrorAndTheOthersAreStillRead)
 {
     const ScanResult run = scan({QStringLiteral("/nonexistent/capture.pcap"),
@@ -170,7 +211,10 @@ TEST(StrandleScan, DamagedFileKeepsWhatCameBeforeTheDamage)
 
     const ScanResult run = scan({cut});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains(QLatin1String("truncated"))) << run.err.toStdString();
+    // The message names the file, the record the file ends in, and where that record starts.
+    EXPECT_TRUE(run.err.contains(
+        QRegularExpression(QRegularExpression::escape(cut) + QStringLiteral(": truncated file: record \\d+ at byte \\d+ "))))
+        << run.err.toStdString();
     const QStringList expected = readText(QStringLiteral(STRANDLE_TEST_DATA "/captures/ndpi-1kxun.expected"))
                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_EQ(run.out, expected[0] + "\n" + expected[1] + "\n");

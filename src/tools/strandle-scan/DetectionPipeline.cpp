@@ -11,7 +11,9 @@ DetectionPipeline::DetectionPipeline(DetectionHandler onDetection)
 
 void DetectionPipeline::OnDatagram(timeval time, std::span<const uint8_t> bytes)
 {
-    const std::optional<cPacket> packet = decoder_.Decode(bytes.data(), int32_t(bytes.size()));
+    // The packet is examined and let go before the caller's bytes change.
+    const std::optional<cPacket> packet
+        = decoder_.Decode(bytes.data(), int32_t(bytes.size()), PacketDecoder::BytesHeld::Borrowed);
     if (packet)
         OnPacket(time, *packet);
 }

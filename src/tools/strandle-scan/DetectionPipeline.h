@@ -24,6 +24,8 @@ public:
 
     explicit DetectionPipeline(DetectionHandler onDetection);
 
+    // Decodes and examines one datagram. Its bytes are read in place: they
+    // need to stay valid only until this returns.
     void OnDatagram(timeval time, std::span<const uint8_t> bytes);
     // A datagram the raw-socket sniffer has decoded already.
     void OnPacket(timeval time, const cPacket& packet);
