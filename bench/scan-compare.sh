@@ -57,7 +57,7 @@ declare -A seconds_of memory_of runs_of
 
 # measure NAME COMMAND...: one run, stdout into WORKDIR/NAME.out (a few MB
 # at most, the same small cost for every tool, and it lets the results be
-# checked); records wall seconds and peak RSS in kB. The wall time is taken
+# checked), or into $OUT when set (cat's gigabyte goes to /dev/null); records wall seconds and peak RSS in kB. The wall time is taken
 # here to the microsecond (time(1) gives hundredths, coarse for half-second
 # runs); starting timeout and time adds the same millisecond or two to each.
 measure() {
@@ -66,7 +66,7 @@ measure() {
     rm -f "$work_dir/$name".*
     local start=$EPOCHREALTIME
     if ! timeout "$run_limit" /usr/bin/time -f '%M' -o "$work_dir/$name.time" "$@" \
-        >"$work_dir/$name.out" 2>"$work_dir/$name.err"; then
+        >"${OUT:-$work_dir/$name.out}" 2>"$work_dir/$name.err"; then
         echo "scan-compare: $name failed or ran over ${run_limit}s:" >&2
         tail -5 "$work_dir/$name.err" >&2
         exit 1
@@ -101,6 +101,8 @@ for ((i = 1; i <= reps; i++)); do
     # httpry appends to its log; measure removes the old one first.
     measure httpry httpry -q -r "$capture" -o "$work_dir/httpry.log"
     measure tcpdump tcpdump -r "$capture" -w /dev/null
+    # The page-cache floor: the bytes read and nothing else.
+    OUT=/dev/null measure cat cat "$capture"
 done
 mapfile -t ticks_after < <(cpu_ticks)
 others=$(awk -v all=$((ticks_after[0] - ticks_before[0])) -v ours=$((ticks_after[1] - ticks_before[1])) \
@@ -115,13 +117,14 @@ done
 
 echo
 printf '%-14s %10s %13s %9s %5s  %s\n' tool "median s" "range s" "peak MB" runs "what it printed"
-for name in strandle-scan httpry tshark tcpdump; do
+for name in strandle-scan httpry tshark tcpdump cat; do
     [[ -n ${runs_of[$name]:-} ]] || continue
     case $name in
     strandle-scan) printed="$(wc -l <"$work_dir/$name.out") media URLs" ;;
     httpry) printed="$(grep -c $'\t>\t' "$work_dir/httpry.log" || true) requests, $(grep -c $'\t<\t' "$work_dir/httpry.log" || true) responses (ports 80, 8080 only)" ;;
     tshark) printed="$(wc -l <"$work_dir/$name.out") requests" ;;
     tcpdump) printed="(copies the capture)" ;;
+    cat) printed="(reads the capture)" ;;
     esac
     range=$(tr ' ' '\n' <<<"${seconds_of[$name]}" | grep . | sort -g |
         awk '{ v[NR] = $1 } END { print (NR > 1 ? v[1] "-" v[NR] : v[1]) }')
@@ -146,8 +149,8 @@ goal() {
     fi
 }
 echo "Goals:"
-goal "strandle-scan / tcpdump = ${floor_ratio}x (at most 1.5x)" "$(awk -v r="$floor_ratio" 'BEGIN { print (r <= 1.5) }')"
-goal "httpry / strandle-scan = ${httpry_ratio}x (at least 3x)" "$(awk -v r="$httpry_ratio" 'BEGIN { print (r >= 3) }')"
+goal "strandle-scan / tcpdump = ${floor_ratio}x (at most 0.6x)" "$(awk -v r="$floor_ratio" 'BEGIN { print (r <= 0.6) }')"
+goal "httpry / strandle-scan = ${httpry_ratio}x (at least 4x)" "$(awk -v r="$httpry_ratio" 'BEGIN { print (r >= 4) }')"
 goal "strandle-scan peak memory = ${scan_mb} MB (under 32 MB)" "$(awk -v m="$scan_mb" 'BEGIN { print (m < 32) }')"
 echo
 
