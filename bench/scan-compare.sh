@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Times strandle-scan against httpry, tshark and tcpdump (the floor: reading
-# and writing the capture without looking inside) on one large synthetic
-# capture, whole process each, and checks that strandle-scan finds exactly
-# the media URLs the generator put in.
+# Times strandle-scan against httpry, tshark, tcpdump (libpcap reading and
+# writing the capture without looking inside) and cat (the page-cache floor)
+# on one large synthetic capture, whole process each, and checks that
+# strandle-scan finds exactly the media URLs the generator put in.
 #
 # Usage: bench/scan-compare.sh BUILD_DIR [WORKDIR]
 #   BUILD_DIR  a build configured with -DSTRANDLE_BENCH=ON, its programs built
