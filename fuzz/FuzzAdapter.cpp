@@ -1,14 +1,15 @@
 // The transcoder adapter's two readers of outside text. The first byte picks
-// one: the converter's command line (the rest cut into words at spaces) or
-// ffmpeg's log (the rest fed in pieces whose lengths the second byte
-// chooses, then all at once: the lines written must not depend on where the
-// pieces were cut).
+// one: the program's command line, a conversion's or a stream's (the rest cut
+// into words at spaces), or ffmpeg's log (the rest fed in pieces whose
+// lengths the second byte chooses, then all at once: the lines written must
+// not depend on where the pieces were cut).
 
 #include "Promise.h"
 
 #include "AdapterCommand.h"
 #include "OptionTranslation.h"
 #include "OutputRewriter.h"
+#include "StreamCommand.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -32,9 +33,30 @@ std::vector<std::string> wordsOf(std::string_view text)
     }
 }
 
+// A stream's address and header values come from a web page.
+void checkStreamCommand(const std::vector<std::string>& words)
+{
+    std::string error;
+    const auto command = parseStreamCommand(words, error);
+    if (!command) {
+        Promise(!error.empty(), "a refused stream command has a reason");
+        return;
+    }
+    Promise(command->url.starts_with("http://") || command->url.starts_with("https://"),
+            "a stream is read over http or https only");
+    for (const std::string* value : {&command->url, &command->referer, &command->userAgent})
+        Promise(value->find_first_of("\r\n") == std::string::npos, "no value can end a header line");
+    const std::vector<std::string> arguments = streamArguments(*command);
+    const auto input = std::find(arguments.begin(), arguments.end(), "-i");
+    Promise(input != arguments.end() && input + 1 != arguments.end() && input[1] == command->url,
+            "the address is the input, the word after -i");
+}
+
 void checkCommand(std::string_view text)
 {
     const std::vector<std::string> words = wordsOf(text);
+    if (isStreamCommand(words))
+        checkStreamCommand(words);
     const std::vector<std::string> translated = translateOptions(words);
     Promise(std::none_of(translated.begin(), translated.end(), [](const std::string& word) { return word.empty(); }),
             "translated options hold no empty word");

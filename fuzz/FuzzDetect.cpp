@@ -63,7 +63,7 @@ private:
         .handOff = [this](QString& url) { handOff_.PopDownloadWindow(url); },
         .setRotationTimer = [](bool) {},
     }};
-    DetectionHandOff handOff_ {detector_.LastURL(), [this](const QString& url) { started(url); }};
+    DetectionHandOff handOff_ {detector_.LastURL(), [this](const BrowserMedia& media) { started(media.URL); }};
 };
 
 } // namespace

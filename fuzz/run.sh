@@ -15,13 +15,13 @@ seconds=${2:?usage: fuzz/run.sh BUILD_DIR SECONDS [TARGET...]}
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
-((${#targets[@]})) || targets=(detect names capture_file link_layer transcoder_output adapter)
+((${#targets[@]})) || targets=(detect names capture_file link_layer transcoder_output adapter companion_message)
 
 # Inputs longer than this add time, not paths: a packet's rules look at its
 # first few hundred bytes, and a capture's first frames show every branch of
 # its reader.
 declare -A max_len=([detect]=16384 [capture_file]=16384 [link_layer]=4096 [names]=4096
-                    [transcoder_output]=4096 [adapter]=8192)
+                    [transcoder_output]=4096 [adapter]=8192 [companion_message]=16384)
 
 "$here/seed.sh" "$build" >/dev/null || exit 1
 mkdir -p "$build/fuzz-artifacts" "$build/fuzz-logs"

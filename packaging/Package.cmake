@@ -10,12 +10,16 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "recognises media downloads in the network
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[
 Strandle watches this machine's own network traffic, recognises the HTTP
 requests with which a browser fetches video and music files, and offers to
-save each file. It can convert the files it saves with ffmpeg.
+save each file. It can convert the files it saves with ffmpeg. A browser
+extension, shipped unpacked for Chromium and Firefox, tells it what the
+browser fetches over HTTPS, and HLS and DASH streams too.
 
 The package holds the program strandle with its main window and
 strandle-scan, the command-line scanner that reads capture files or captures
 live. Live capture runs through a small helper that only root and the members
-of the group strandle-capture may run.]=])
+of the group strandle-capture may run. The browser extension reaches the
+program through strandle-companion, whose native-messaging host manifests
+the package installs for Chromium, Google Chrome and Firefox.]=])
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://strandle.example.org/")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -42,6 +46,9 @@ foreach(script IN ITEMS postinst postrm)
     configure_file("${CMAKE_CURRENT_LIST_DIR}/debian/${script}.in" "${CMAKE_BINARY_DIR}/packaging/debian/${script}" @ONLY)
     list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${CMAKE_BINARY_DIR}/packaging/debian/${script}")
 endforeach()
+# The Chromium and Chrome host manifests lie under /etc: an administrator's
+# change to them (another allowed extension) outlives an upgrade.
+list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${CMAKE_CURRENT_LIST_DIR}/debian/conffiles")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

@@ -146,6 +146,47 @@ for page in strandle strandle-scan; do
         bash -c "warnings=\$(man --warnings -l /usr/share/man/man1/$page.1.gz 2>&1 >/dev/null); echo -n \"\$warnings\"; test -z \"\$warnings\""
 done
 
+section "browser companion"
+companion=/usr/lib/strandle/strandle-companion
+extension=/usr/share/strandle/extension
+check "strandle-companion --version answers" test "$($companion --version)" = "strandle-companion $version"
+check "the extension lies unpacked in $extension" test -f "$extension/manifest.json" -a -f "$extension/background.js"
+# Chromium's id of an extension: the first 32 hex digits of the SHA-256 of
+# its public key, written with the letters a to p.
+extension_id=$(python3 -c 'import base64, hashlib, json, sys
+key = base64.b64decode(json.load(open(sys.argv[1]))["key"])
+print("".join(chr(ord("a") + int(digit, 16)) for digit in hashlib.sha256(key).hexdigest()[:32]))' "$extension/manifest.json")
+# host_field FILE FIELD: one field of a host manifest, lists joined by spaces.
+host_field() {
+    python3 -c 'import json, sys
+value = json.load(open(sys.argv[1]))[sys.argv[2]]
+print(" ".join(value) if isinstance(value, list) else value)' "$1" "$2"
+}
+for folder in /etc/chromium/native-messaging-hosts /etc/opt/chrome/native-messaging-hosts /usr/lib/mozilla/native-messaging-hosts; do
+    manifest=$folder/org.strandle.companion.json
+    check "$manifest names $companion" test "$(host_field "$manifest" path 2>/dev/null)" = "$companion"
+    if [[ $folder == /usr/lib/mozilla/* ]]; then
+        check "$manifest lets companion@strandle.org in" \
+            test "$(host_field "$manifest" allowed_extensions 2>/dev/null)" = "companion@strandle.org"
+    else
+        check "$manifest lets the packed extension ($extension_id) in" \
+            test "$(host_field "$manifest" allowed_origins 2>/dev/null)" = "chrome-extension://$extension_id/"
+    fi
+done
+for conffile in /etc/chromium/native-messaging-hosts/org.strandle.companion.json \
+    /etc/opt/chrome/native-messaging-hosts/org.strandle.companion.json; do
+    check "$conffile is a conffile" bash -c "dpkg-query -W -f='\${Conffiles}' strandle | grep -q ' $conffile '"
+done
+# A ping as the browser frames it (32-bit length in native order, then the
+# JSON); with no Strandle running the host says so.
+ping_answer=$(python3 -c 'import json, struct, subprocess, sys
+request = json.dumps({"type": "ping"}).encode()
+out = subprocess.run([sys.argv[1], "chrome-extension://x/"], input=struct.pack("=I", len(request)) + request,
+                     capture_output=True, timeout=20).stdout
+answer = json.loads(out[4:4 + struct.unpack("=I", out[:4])[0]]) if len(out) >= 4 else {}
+print(answer.get("type"), answer.get("reachable"))' "$companion" 2>&1)
+check "the host answers a ping: Strandle is not reachable (\"$ping_answer\")" test "$ping_answer" = "status False"
+
 section "as a user: the window, an offer, a capture"
 check "$user is made a member of strandle-capture" usermod --append --groups strandle-capture "$user"
 runtime=$work/runtime

@@ -10,7 +10,7 @@ case "$mode" in
     build) ;;
     test) packages+=(libgtest-dev libgmock-dev googletest curl libcap2-bin nginx openssl iproute2 xdotool
                      xvfb xauth x11-utils fonts-dejavu-core imagemagick chromium
-                     dbus-daemon at-spi2-core python3-pyatspi) ;;
+                     dbus-daemon at-spi2-core python3-pyatspi nodejs) ;;
     bench) packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev
                       tcpdump tshark httpry time nginx wrk bc curl libcap2-bin) ;;
     # clang with libFuzzer and the sanitizer runtimes.

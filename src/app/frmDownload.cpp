@@ -51,6 +51,21 @@ bool IsAudioUrl(const QString& url)
     return end == QLatin1String(".mp3") || end == QLatin1String(".wma");
 }
 
+// A stream's manifest becomes one MP4 file.
+const QString StreamExtension = QStringLiteral("mp4");
+
+// The browser's headers, and its word that the URL is a stream, go only with
+// the URL they were sent for.
+RequestHeaders HeadersFor(const BrowserMedia& media, const QString& url)
+{
+    return media.URL == url ? media.headers : RequestHeaders();
+}
+
+BrowserMedia::Kind KindFor(const BrowserMedia& media, const QString& url)
+{
+    return media.URL == url ? media.kind : BrowserMedia::Kind::File;
+}
+
 ComboXP* JobCombo(QWidget* parent, const QRect& place)
 {
     ComboXP::Settings settings;
@@ -100,6 +115,9 @@ frmDownload::frmDownload(Environment environment, QWidget* parent)
     connect(&Downloader1_, &SizeProbe::Answered, this, &frmDownload::Downloader1_Answered);
     // A file whose size cannot be learnt is never offered.
     connect(&Downloader1_, &SizeProbe::Failed, this, &QWidget::close);
+    StreamProbe1_.setApplicationDirectory(environment_.appPath);
+    connect(&StreamProbe1_, &StreamProbe::Answered, this, &frmDownload::StreamProbe1_Answered);
+    connect(&StreamProbe1_, &StreamProbe::Failed, this, &QWidget::close);
 }
 
 frmDownload::~frmDownload() = default;
@@ -218,17 +236,21 @@ void frmDownload::lblURL_Change()
         return;
     probeStarted_ = true;
     const QString url = lblURL_->text();
-    if (IsAudioUrl(url))
+    const bool stream = KindFor(environment_.media, url) == BrowserMedia::Kind::Stream;
+    if (IsAudioUrl(url) && !stream)
         AVCCTL().InitialParam(*ComboConvertType_, true);
 
     const ProposedName proposed = ProposedName::ForUrl(url, QTime::currentTime());
     txtSaveName_->setText(proposed.stem);
-    Tag_ = proposed.extension;
+    Tag_ = stream ? StreamExtension : proposed.extension;
     const QString original = NoConversion(Tag_);
     ComboConvertType_->setText(original);
     ComboConvertType_->AddItem(original, 0);
 
-    Downloader1_.Begin(url);
+    if (stream)
+        StreamProbe1_.Begin(url, HeadersFor(environment_.media, url));
+    else
+        Downloader1_.Begin(url, HeadersFor(environment_.media, url));
 }
 
 void frmDownload::Downloader1_Answered(qint64 MaxBytes)
@@ -240,6 +262,24 @@ void frmDownload::Downloader1_Answered(qint64 MaxBytes)
     announced_ = MaxBytes;
     lblFileSize_->setText(QStringLiteral("File Size:") + StatusText::Cut(StatusText::Megabytes(MaxBytes))
                           + QStringLiteral("MB"));
+    ShowOffer();
+}
+
+// A stream has a length instead of a size, and the size rules do not apply
+// to it. One without a length (a live stream) would be recorded without end:
+// it is let go, as a file whose server announces no size is.
+void frmDownload::StreamProbe1_Answered(double seconds)
+{
+    if (seconds <= 0) {
+        close();
+        return;
+    }
+    lblFileSize_->setText(StreamAdapter::DurationText(seconds));
+    ShowOffer();
+}
+
+void frmDownload::ShowOffer()
+{
     SetTopMost(this, 1);
     show();
     // The offer comes up while the user is busy elsewhere: it takes the
@@ -332,8 +372,10 @@ void frmDownload::CmdStartDownload_Click()
         }
     }
     if (environment_.scheduler)
-        environment_.scheduler->StartNew(
-            {folder, fileName, lblURL_->text(), ComboConvertType_->Text(), announced_, replace}, QTime::currentTime());
+        environment_.scheduler->StartNew({folder, fileName, lblURL_->text(), ComboConvertType_->Text(), announced_,
+                                          replace, HeadersFor(environment_.media, lblURL_->text()),
+                                          KindFor(environment_.media, lblURL_->text())},
+                                         QTime::currentTime());
     close();
 }
 
@@ -371,5 +413,7 @@ void frmDownload::closeEvent(QCloseEvent* event)
 {
     disconnect(&Downloader1_, nullptr, this, nullptr);
     Downloader1_.Cancel();
+    disconnect(&StreamProbe1_, nullptr, this, nullptr);
+    StreamProbe1_.Cancel();
     QWidget::closeEvent(event);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "detect/BrowserMedia.h"
 #include "download/SizeProbe.h"
+#include "download/StreamProbe.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -41,6 +43,11 @@ public:
         std::function<QString()> browseForFolder;
         // A warning box (title, text).
         std::function<void(const QString& title, const QString& text)> showWarning;
+        // The fetch as the hand-off passed it on: a sniffed URL is a file
+        // without headers; the browser companion's may bring the headers the
+        // server wants and be a stream. The headers belong to this URL alone
+        // and live in memory only.
+        BrowserMedia media;
     };
     // The message boxes and the folder chooser of the desktop.
     static void UseStandardDialogs(Environment& environment);
@@ -70,6 +77,8 @@ public:
     PictureButton* CmdCancelDownload() const { return CmdCancelDownload_; }
     PictureButton* BtnBrowse() const { return BtnBrowse_; }
     SizeProbe& Downloader1() { return Downloader1_; }
+    // Learns a stream's length where the size probe would ask for a size.
+    StreamProbe& StreamProbe1() { return StreamProbe1_; }
 
     // The actions of the window's buttons.
     void CmdStartDownload_Click();
@@ -92,6 +101,8 @@ private:
     void BuildKeyboardFace();
     void lblURL_Change();
     void Downloader1_Answered(qint64 MaxBytes);
+    void StreamProbe1_Answered(double seconds);
+    void ShowOffer();
     void ComboTargetPath_Change();
     void ComboConvertType_Change();
     void ShowDiskSpace(const QString& folder);
@@ -108,6 +119,7 @@ private:
     // The URL has been taken: later changes of lblURL start nothing.
     bool probeStarted_ = false;
     SizeProbe Downloader1_;
+    StreamProbe StreamProbe1_;
     QLabel* lblTitle_ = nullptr;
     QLabel* lblFormat_ = nullptr;
     QLabel* lblSaveto_ = nullptr;

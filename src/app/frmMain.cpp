@@ -8,6 +8,7 @@
 #include "platform/AppPaths.h"
 #include "platform/CaptureHelper.h"
 #include "platform/InterfaceList.h"
+#include "platform/TerminalText.h"
 #include "platform/WindowsVersion.h"
 #include "ui/controls/PictureButton.h"
 #include "ui/header/ModifyListView.h"
@@ -29,6 +30,8 @@
 #include <QWindow>
 
 #include <arpa/inet.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -117,6 +120,7 @@ frmMain::Environment frmMain::Standard()
     environment.browseForFolder = dialogs.browseForFolder;
     environment.showWarning = dialogs.showWarning;
     environment.openDocument = &ShellOpen;
+    environment.listenForCompanion = true;
     return environment;
 }
 
@@ -127,7 +131,7 @@ frmMain::frmMain(Environment environment, QWidget* parent)
     , Sniffer1_(environment_.opener)
     , detector_({[this](QString& url) { handOff_.PopDownloadWindow(url); },
                  [this](bool on) { SetRotationTimer(on); }})
-    , handOff_(detector_.LastURL(), [this](const QString& url) { PopDownloadWindow(url); })
+    , handOff_(detector_.LastURL(), [this](const BrowserMedia& media) { PopDownloadWindow(media); })
     , rotation_({[this](int position) { SwitchInterface(position); },
                  [this](bool armed) { SetRotationTimer(armed); }})
 {
@@ -149,6 +153,8 @@ frmMain::frmMain(Environment environment, QWidget* parent)
             Sniffer1_OnError(number, description);
     });
     connect(&SnifferV1_, &SnifferV::OnPacket, this, [this](const std::string& frame) { detector_.SnifferV1_OnPacket(frame); });
+    connect(&companion_, &CompanionServer::MediaSeen, this,
+            [this](const BrowserMedia& media) { handOff_.PopDownloadWindow(media); });
 
     BuildTopStrip();
     BuildGuidePage();
@@ -212,8 +218,24 @@ bool frmMain::Form_Load()
     SetHeaderTextColor(*listviewDownload_, 13930496);
     SetHeaderHotTextColor(*listviewDownload_, 255);
     HookListHeader(*listviewDownload_);
+    ListenForCompanion();
     loaded_ = true;
     return true;
+}
+
+// Media may come from the browser once the window is ready for offers. A
+// socket that cannot be had costs the companion only: capture goes on.
+void frmMain::ListenForCompanion()
+{
+    if (!environment_.listenForCompanion)
+        return;
+    QString error;
+    if (companion_.Listen(&error))
+        return;
+    const QString line = QStringLiteral("strandle: the browser companion is off, no socket at %1: %2")
+                             .arg(CompanionServer::SocketPath(), error);
+    std::fprintf(stderr, "%s\n", TerminalText::Escaped(line).toUtf8().constData());
+    std::fflush(stderr);
 }
 
 // The position of the interface asked for, or 1.
@@ -314,15 +336,17 @@ void frmMain::ShowCapturing()
 }
 
 // A detected URL that survived the hand-off's memory: a fresh, hidden offer
-// window probes it and shows itself when the file is worth offering. Setting
-// the URL starts the probe, so it comes last. Once the exit has begun no
-// window opens any more.
-void frmMain::PopDownloadWindow(const QString& URL)
+// window probes it and shows itself when the file is worth offering. The
+// window takes the browser's headers and the kind with the URL; setting the
+// URL starts the probe, so it comes last. Once the exit has begun no window
+// opens any more.
+void frmMain::PopDownloadWindow(const BrowserMedia& media)
 {
     if (exiting_)
         return;
-    detectedUrls_.append(URL);
+    detectedUrls_.append(media.URL);
     frmDownload::Environment environment;
+    environment.media = media;
     environment.appPath = appPath_;
     environment.mainFolderList = ComboTargetPath_;
     environment.offerRule = &offerRule_;
@@ -335,7 +359,7 @@ void frmMain::PopDownloadWindow(const QString& URL)
     offers_.append(offer);
     offer->Form_Load();
     offer->Waitting = false;
-    offer->lblURL()->setText(URL);
+    offer->lblURL()->setText(media.URL);
 }
 
 void frmMain::closeEvent(QCloseEvent* event)

@@ -5,6 +5,7 @@
 #include "capture/Sniffer.h"
 #include "capture/SnifferV.h"
 #include "capture/cRawSocket.h"
+#include "companion/CompanionServer.h"
 #include "detect/DetectionHandOff.h"
 #include "detect/VideoDetector.h"
 #include "download/DownloadList.h"
@@ -67,6 +68,10 @@ public:
         // The interface capture starts on, by name or IPv4 address; empty:
         // the first one (the interface of the default route).
         QString firstInterface;
+        // Whether to take the browser companion's media on the user's own
+        // socket (the program does; a window made for a test leaves the
+        // user's socket alone unless it asks for it).
+        bool listenForCompanion = false;
     };
     // The program's own surroundings.
     static Environment Standard();
@@ -91,6 +96,7 @@ public:
     QTimer& tmrStart() { return tmrStart_; }
     QTimer& tmrTimeOut() { return tmrTimeOut_; }
     InterfaceRotation& Rotation() { return rotation_; }
+    CompanionServer& Companion() { return companion_; }
     const DetectionHandOff& HandOff() const { return handOff_; }
     // The URLs handed off so far, in order.
     const QStringList& DetectedUrls() const { return detectedUrls_; }
@@ -157,11 +163,12 @@ private:
     void SwitchInterface(int position);
     void SetRotationTimer(bool armed);
     void StartSniffing();
+    void ListenForCompanion();
     void Sniffer1_OnError(int32_t ErrNum, const QString& ErrDesc);
     void ShowCapturing();
     void SetCaptureStatus(const QString& text);
     int FirstInterfacePosition();
-    void PopDownloadWindow(const QString& URL);
+    void PopDownloadWindow(const BrowserMedia& media);
     bool Form_Unload();
     void CloseOtherWindows();
     int BusyRows() const;
@@ -197,6 +204,8 @@ private:
     SnifferV SnifferV1_;
     VideoDetector detector_;
     DetectionHandOff handOff_;
+    // Media the browser reported enters the same hand-off as captured URLs.
+    CompanionServer companion_;
     InterfaceRotation rotation_;
     QTimer tmrStart_;
     QTimer tmrTimeOut_;

@@ -13,9 +13,22 @@ DetectionHandOff::DetectionHandOff(QString& lastURL, JobStarter startJob)
 
 void DetectionHandOff::PopDownloadWindow(QString& URL)
 {
+    if (Admit(URL))
+        startJob_({URL, {}, BrowserMedia::Kind::File});
+}
+
+void DetectionHandOff::PopDownloadWindow(const BrowserMedia& media)
+{
+    BrowserMedia admitted = media;
+    if (Admit(admitted.URL))
+        startJob_(admitted);
+}
+
+bool DetectionHandOff::Admit(QString& URL)
+{
     for (qsizetype i = 0; i < comparedPositions; ++i) {
         if (URL == OldURLS.List(i))
-            return;
+            return false;
     }
     URL.remove(QLatin1Char('\r'));
     URL.remove(QLatin1Char('\n'));
@@ -23,5 +36,5 @@ void DetectionHandOff::PopDownloadWindow(QString& URL)
         OldURLS.Clear();
     OldURLS.AddItem(URL);
     lastURL_ = URL;
-    startJob_(URL);
+    return true;
 }

@@ -123,7 +123,7 @@ void VideoDetector::examine(std::string_view text, Source source)
         if (lastURL_ == latin1)
             return;
         lastURL_ = latin1;
-        if (isMedia(candidate, source)) {
+        if (HoldsMediaMarker(candidate, source == Source::CaptureDriver)) {
             QString url = latin1;
             operations_.handOff(url);
             return;
@@ -171,13 +171,12 @@ bool VideoDetector::redirectCandidate(std::string_view text, Source source, std:
 
 // Markers are plain ASCII, so lower-casing the ASCII letters finds them just
 // as lower-casing the whole text would.
-bool VideoDetector::isMedia(std::string_view candidate, Source source)
+bool HoldsMediaMarker(std::string_view url, bool shortList)
 {
-    const std::string url = asciiLower(candidate);
-    const bool captureDriver = source == Source::CaptureDriver;
+    const std::string lower = asciiLower(url);
     for (const MediaMarker& marker : mediaMarkers) {
-        if ((marker.captureDriver || !captureDriver) && contains(url, marker.text))
+        if ((marker.captureDriver || !shortList) && contains(lower, marker.text))
             return true;
     }
-    return (contains(url, "get_video?") && contains(url, "youtube")) || contains(url, "getflv");
+    return (contains(lower, "get_video?") && contains(lower, "youtube")) || contains(lower, "getflv");
 }

@@ -9,6 +9,11 @@
 #include <string>
 #include <string_view>
 
+// True when the URL holds one of the markers of media fetches (a media file's
+// suffix, a player's query), in any case. The capture-driver handler knows a
+// shorter list of suffixes (shortList); the browser companion uses the full one.
+bool HoldsMediaMarker(std::string_view url, bool shortList = false);
+
 // Recognises media requests and redirects in the text of captured packets and
 // hands each new candidate URL off. Works on plain text searches of one packet
 // at a time: no stream reassembly, no look at ports or direction.
@@ -43,7 +48,6 @@ private:
     void examine(std::string_view text, Source source);
     static bool requestCandidate(std::string_view text, Source source, std::string& candidate);
     static bool redirectCandidate(std::string_view text, Source source, std::string& candidate);
-    static bool isMedia(std::string_view candidate, Source source);
 
     Operations operations_;
     QString lastURL_;

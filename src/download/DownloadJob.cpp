@@ -28,6 +28,12 @@ DownloadJob::DownloadJob(DownloadList& list, const QString& FileKey, const JobTe
     connect(&Downloader2_, &DownloaderIII::DownloadComplete, this, &DownloadJob::Downloader2_DownloadComplete);
     connect(&Downloader2_, &DownloaderIII::DownloadCancelled, this, &DownloadJob::Downloader2_DownloadCancelled);
     connect(&Downloader2_, &DownloaderIII::DownloadError, this, &DownloadJob::Downloader2_DownloadError);
+    // A stream ends as a download does, but its progress counts the stream's
+    // length, not bytes announced.
+    connect(&Stream_, &StreamTransfer::Progress, this, &DownloadJob::Stream_Progress);
+    connect(&Stream_, &StreamTransfer::Complete, this, &DownloadJob::Stream_Complete);
+    connect(&Stream_, &StreamTransfer::Cancelled, this, &DownloadJob::Downloader2_DownloadCancelled);
+    connect(&Stream_, &StreamTransfer::Error, this, &DownloadJob::Downloader2_DownloadError);
     connect(&tmrConvert_, &QTimer::timeout, this, &DownloadJob::tmrConvert_Timer);
     connect(&fileWait_, &QTimer::timeout, this, &DownloadJob::WaitForFile);
     connect(&AVCCTL1_, &AVCCTL::Progress, this, &DownloadJob::AVCCTL1_Progress);
@@ -47,6 +53,7 @@ DownloadJob::~DownloadJob() = default;
 void DownloadJob::setApplicationDirectory(const QString& Directory)
 {
     AVCCTL1_.setApplicationDirectory(Directory);
+    Stream_.setApplicationDirectory(Directory);
 }
 
 void DownloadJob::Start()
@@ -60,7 +67,10 @@ void DownloadJob::Start()
     fileName_ = row->OrignalName;
     convertType_ = row->ConvertType;
     transferring_ = true;
-    Downloader2_.BeginDownload(row->URL, folder_ + fileName_, terms_.claim);
+    if (terms_.kind == BrowserMedia::Kind::Stream)
+        Stream_.Begin(row->URL, terms_.headers, folder_ + fileName_, terms_.claim);
+    else
+        Downloader2_.BeginDownload(row->URL, folder_ + fileName_, terms_.claim, terms_.headers);
 }
 
 bool DownloadJob::Stop()
@@ -68,7 +78,7 @@ bool DownloadJob::Stop()
     if (ended_)
         return false;
     if (transferring_)
-        return Downloader2_.CancelAllDownload();
+        return terms_.kind == BrowserMedia::Kind::Stream ? Stream_.Cancel() : Downloader2_.CancelAllDownload();
     if (!converting_)
         return false;
     EndConversion();
@@ -110,6 +120,27 @@ void DownloadJob::Downloader2_DownloadComplete(qint64, const QString& SaveFile)
                                    .arg(terms_.announcedBytes));
         return;
     }
+    TransferSaved(SaveFile, saved);
+}
+
+// A stream has no announced size: the file's own length is its size.
+void DownloadJob::Stream_Complete(qint64 bytes, const QString& SaveFile)
+{
+    if (!transferring_)
+        return;
+    transferring_ = false;
+    TransferSaved(SaveFile, bytes);
+}
+
+void DownloadJob::Stream_Progress(qint64 bytes, int percent)
+{
+    if (transferring_ && !ended_)
+        list_.SetStatus(FileKey_, StatusText::Downloading(bytes, percent));
+}
+
+// The transfer saved its file: the row is finished, or the file is converted.
+void DownloadJob::TransferSaved(const QString& SaveFile, qint64 saved)
+{
     QPointer<DownloadJob> self(this);
     emit Saved(FileKey_, SaveFile, saved);
     if (!self)
@@ -263,7 +294,8 @@ void DownloadJob::End()
     if (ended_)
         return;
     ended_ = true;
-    if (const std::optional<FileStamp>& output = Downloader2_.Output())
+    const bool stream = terms_.kind == BrowserMedia::Kind::Stream;
+    if (const std::optional<FileStamp>& output = stream ? Stream_.Output() : Downloader2_.Output())
         terms_.claim = {OutputClaim::Existing::Own, *output};
     fileWait_.stop();
     tmrConvert_.stop();

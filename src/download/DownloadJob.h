@@ -1,8 +1,11 @@
 #pragma once
 
 #include "convert/AVCCTL.h"
+#include "detect/BrowserMedia.h"
 #include "download/DownloaderIII.h"
 #include "download/OutputFile.h"
+#include "download/StreamTransfer.h"
+#include "platform/RequestHeaders.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,11 +22,18 @@ struct JobTerms {
     qint64 announcedBytes = 0;
     // The file already under the row's name that the transfer may write.
     OutputClaim claim;
+    // The browser's headers for the row's URL, sent by every run of the row.
+    // They are the job's alone: never in the row, a log or a file.
+    RequestHeaders headers {};
+    // A stream row runs through StreamTransfer instead of a download.
+    BrowserMedia::Kind kind = BrowserMedia::Kind::File;
 };
 
 // One running job of the download list: it downloads the row's URL to the
 // row's Path + OrignalName, converts the file when the row's ConvertType asks
-// for another format, and keeps the row's status text up to date. It finds
+// for another format, and keeps the row's status text up to date. A stream
+// row (an HLS or DASH manifest) is fetched by the transcoder into one MP4
+// file instead, through StreamTransfer, and then goes on as a download. It finds
 // its row by key every time, because its handlers let events run and the
 // row may be gone when they come back.
 //
@@ -58,6 +68,7 @@ public:
     // The terms for the row's next run.
     const JobTerms& Terms() const { return terms_; }
     DownloaderIII& Downloader2() { return Downloader2_; }
+    StreamTransfer& Stream() { return Stream_; }
     AVCCTL& AVCCTL1() { return AVCCTL1_; }
     QTimer& tmrConvert() { return tmrConvert_; }
 
@@ -78,6 +89,9 @@ private:
     void Downloader2_DownloadComplete(qint64 MaxBytes, const QString& SaveFile);
     void Downloader2_DownloadCancelled(qint64 CurBytes, const QString& SaveFile);
     void Downloader2_DownloadError(const QString& SaveFile, const QString& strError);
+    void Stream_Progress(qint64 bytes, int percent);
+    void Stream_Complete(qint64 bytes, const QString& SaveFile);
+    void TransferSaved(const QString& SaveFile, qint64 saved);
     void FailDownload(const QString& SaveFile, const QString& reason);
     void WaitForFile();
     void tmrConvert_Timer();
@@ -101,6 +115,7 @@ private:
     bool converting_ = false;
     bool ended_ = false;
     DownloaderIII Downloader2_;
+    StreamTransfer Stream_;
     AVCCTL AVCCTL1_;
     QTimer tmrConvert_;
     QTimer fileWait_;

@@ -38,7 +38,7 @@ QString DownloadScheduler::StartNew(const JobRequest& request, const QTime& now)
     const QString key = list_.AddRow(row);
     const OutputClaim::Existing existing =
         request.replaceExisting ? OutputClaim::Existing::Any : OutputClaim::Existing::None;
-    terms_[key] = {request.announcedBytes, {existing, {}}};
+    terms_[key] = {request.announcedBytes, {existing, {}}, request.headers, request.kind};
     Begin(key, true);
     return key;
 }

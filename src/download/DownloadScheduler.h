@@ -21,6 +21,10 @@ struct JobRequest {
     // The user agreed to replace the file already under the name. Without
     // that a job writes only a file it made itself.
     bool replaceExisting = false;
+    // The browser's headers for URL; kept with the row's terms, in memory.
+    RequestHeaders headers {};
+    // A stream's manifest is fetched whole by the transcoder.
+    BrowserMedia::Kind kind = BrowserMedia::Kind::File;
 };
 
 // The job slots and the queue of the download list: at most five jobs

@@ -18,12 +18,13 @@ Downloader::~Downloader()
         CancelAllDownload();
 }
 
-void Downloader::BeginDownload(const QString& URL, const QString& SaveFile, int, int AsyncReadOptions, QString* refusal)
+void Downloader::BeginDownload(const QString& URL, const QString& SaveFile, int, int AsyncReadOptions, QString* refusal,
+                               const RequestHeaders& headers)
 {
     // Each read gets a name of its own, so that two transfers into the same
     // file do not mix their bytes; the table still knows them by file name.
     const QString readName = QString::number(++nextRead_);
-    if (!reader_.BeginUrlRead(URL, readName, AsyncReadOptions, refusal))
+    if (!reader_.BeginUrlRead(URL, readName, AsyncReadOptions, refusal, headers))
         return;
     transfers_[readName] = Transfer {SaveFile, nullptr};
     saveFiles_.append(SaveFile);

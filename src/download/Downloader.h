@@ -28,10 +28,11 @@ public:
     ~Downloader() override;
 
     // Starts fetching URL into SaveFile (a relative name lies in the current
-    // folder). index is not used. Returns quietly, adding nothing, when the
-    // fetch cannot be started; the reason then goes to refusal when given.
+    // folder), sending the browser's headers as the reader does. index is not
+    // used. Returns quietly, adding nothing, when the fetch cannot be
+    // started; the reason then goes to refusal when given.
     void BeginDownload(const QString& URL, const QString& SaveFile, int index, int AsyncReadOptions = 0,
-                       QString* refusal = nullptr);
+                       QString* refusal = nullptr, const RequestHeaders& headers = {});
 
     // Stops every transfer and empties the table; always true.
     bool CancelAllDownload();

@@ -24,7 +24,8 @@ DownloaderIII::~DownloaderIII()
     writerThread_.wait();
 }
 
-void DownloaderIII::BeginDownload(const QString& URL, const QString& Filename, const OutputClaim& claim)
+void DownloaderIII::BeginDownload(const QString& URL, const QString& Filename, const OutputClaim& claim,
+                                  const RequestHeaders& headers)
 {
     // A transfer still running is stopped where it is, without an event.
     if (stage_ != Stage::Idle) {
@@ -40,7 +41,7 @@ void DownloaderIII::BeginDownload(const QString& URL, const QString& Filename, c
     // be fetched leaves the file system alone. Nothing arrives before the
     // event loop runs again.
     QString error;
-    if (!reader_.BeginUrlRead(URL, Filename, UrlReader::AlwaysFromServer, &error)) {
+    if (!reader_.BeginUrlRead(URL, Filename, UrlReader::AlwaysFromServer, &error, headers)) {
         emit DownloadError(uFileName_, error);
         return;
     }

@@ -34,9 +34,11 @@ public:
     // The transfer stops where it is; what was not written yet is dropped.
     ~DownloaderIII() override;
 
-    // Starts fetching URL into the file Filename (full path). Failures are
-    // reported as DownloadError.
-    void BeginDownload(const QString& URL, const QString& Filename, const OutputClaim& claim = {});
+    // Starts fetching URL into the file Filename (full path), sending the
+    // browser's headers as the reader does. Failures are reported as
+    // DownloadError.
+    void BeginDownload(const QString& URL, const QString& Filename, const OutputClaim& claim = {},
+                       const RequestHeaders& headers = {});
 
     // Stops the running transfer, keeping the part received so far: true and
     // DownloadCancelled. With no transfer running: false and DownloadError.

@@ -39,14 +39,14 @@ SizeProbe::~SizeProbe()
     Downloader1_.CancelAllDownload();
 }
 
-void SizeProbe::Begin(const QString& URL)
+void SizeProbe::Begin(const QString& URL, const RequestHeaders& headers)
 {
     if (!folder_.isValid()) {
         Fail(QStringLiteral("the size probe has no temporary folder: %1").arg(folder_.errorString()));
         return;
     }
     QString refusal;
-    Downloader1_.BeginDownload(URL, folder_.filePath(QStringLiteral("temp")), 0, 0, &refusal);
+    Downloader1_.BeginDownload(URL, folder_.filePath(QStringLiteral("temp")), 0, 0, &refusal, headers);
     if (Downloader1_.SaveFiles().size() == 1) {
         Fail(refusal);
         return;

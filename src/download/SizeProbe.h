@@ -23,7 +23,9 @@ public:
     explicit SizeProbe(QObject* parent = nullptr);
     ~SizeProbe() override;
 
-    void Begin(const QString& URL);
+    // The probe sends the browser's headers, as the download will: a server
+    // that wants them answers the probe as it answers the download.
+    void Begin(const QString& URL, const RequestHeaders& headers = {});
     // Stops the probe; nothing more is reported.
     void Cancel();
 

@@ -1,5 +1,7 @@
 #include "UrlReader.h"
 
+#include "platform/RequestHeaderFields.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -101,6 +103,9 @@ struct UrlReader::Read {
     quint64 serial = 0;
     QString name;
     bool alwaysFromServer = false;
+    // The URL the read began with, and the browser's headers for it.
+    QUrl first;
+    RequestHeaders headers;
     QNetworkReply* reply = nullptr;
     QTimer stall;
     QSet<QUrl> visited;
@@ -139,7 +144,8 @@ UrlReader::~UrlReader()
     }
 }
 
-bool UrlReader::BeginUrlRead(const QString& target, const QString& readName, int asyncReadOptions, QString* error)
+bool UrlReader::BeginUrlRead(const QString& target, const QString& readName, int asyncReadOptions, QString* error,
+                             const RequestHeaders& headers)
 {
     const QString refusal = Refusal(target);
     if (!refusal.isEmpty()) {
@@ -153,6 +159,8 @@ bool UrlReader::BeginUrlRead(const QString& target, const QString& readName, int
     read->serial = ++nextSerial_;
     read->name = readName;
     read->alwaysFromServer = asyncReadOptions & AlwaysFromServer;
+    read->first = url;
+    read->headers = headers;
     read->visited.insert(url.adjusted(QUrl::RemoveFragment));
     read->stall.setSingleShot(true);
     read->stall.setInterval(stallLimitMs_);
@@ -172,6 +180,8 @@ void UrlReader::request(Read& read, const QUrl& url)
     // The file is saved byte for byte as the server has it: a compressed
     // transfer would be unpacked and no longer match the announced size.
     request.setRawHeader("Accept-Encoding", "identity");
+    for (const HeaderField& field : RequestHeaderFields(read.headers, read.first, url))
+        request.setRawHeader(field.name, field.value);
     if (read.alwaysFromServer)
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     read.redirect = QUrl();

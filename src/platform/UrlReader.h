@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/RequestHeaders.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -54,8 +56,11 @@ public:
 
     // Starts a GET of target and returns at once. False, with the reason in
     // error, when the read cannot be started (not an http or https URL, no
-    // host, a host name that is not valid).
-    bool BeginUrlRead(const QString& target, const QString& readName, int asyncReadOptions, QString* error = nullptr);
+    // host, a host name that is not valid). The headers go with the request
+    // and with the redirects it follows, each as far as RequestHeaderFields
+    // lets it; the read keeps them in memory only.
+    bool BeginUrlRead(const QString& target, const QString& readName, int asyncReadOptions, QString* error = nullptr,
+                      const RequestHeaders& headers = {});
 
     // Stops the first running read of that name; it sends nothing more.
     // False when no read of that name runs.

@@ -1,5 +1,6 @@
 #include "HeadlessChromium.h"
 
+#include "DevToolsPipe.h"
 #include "EndProcess.h"
 
 #include <QDeadlineTimer>
@@ -26,29 +27,48 @@ void AwaitGroup(pid_t group, int graceMilliseconds)
 
 } // namespace
 
-bool HeadlessChromium::Open(const QString& url)
+bool HeadlessChromium::Open(const QString& url, const QStringList& switches, DevToolsPipe* devTools)
 {
-    const QString log = folder_.filePath(QStringLiteral("chromium.log"));
+    const QString log = LogFile();
     process_.setStandardOutputFile(log);
     process_.setStandardErrorFile(log, QIODevice::Append);
     // A group of its own holds the browser's helper processes too.
-    process_.setChildProcessModifier([] { ::setpgid(0, 0); });
+    process_.setChildProcessModifier([devTools] {
+        ::setpgid(0, 0);
+        if (devTools)
+            devTools->AttachChild();
+    });
     // No sandbox: the tests run as root, where Chromium refuses it. The
     // network switches keep the browser from reaching for its maker's
     // services, which a network of the test's own does not have.
-    process_.start(QStringLiteral("chromium"),
-                   {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-                    QStringLiteral("--autoplay-policy=no-user-gesture-required"), QStringLiteral("--mute-audio"),
-                    QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
-                    QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-                    QStringLiteral("--disable-quic"),
-                    QStringLiteral("--user-data-dir=") + folder_.filePath(QStringLiteral("profile")), url});
-    return process_.waitForStarted(10000);
+    QStringList arguments {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                           QStringLiteral("--autoplay-policy=no-user-gesture-required"), QStringLiteral("--mute-audio"),
+                           QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
+                           QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+                           QStringLiteral("--disable-quic"), QStringLiteral("--user-data-dir=") + ProfileFolder()};
+    arguments += switches;
+    if (devTools)
+        arguments += QStringLiteral("--remote-debugging-pipe");
+    process_.start(QStringLiteral("chromium"), arguments + QStringList {url});
+    const bool started = process_.waitForStarted(10000);
+    if (devTools)
+        devTools->ChildStarted();
+    return started;
+}
+
+QString HeadlessChromium::ProfileFolder() const
+{
+    return folder_.filePath(QStringLiteral("profile"));
+}
+
+QString HeadlessChromium::LogFile() const
+{
+    return folder_.filePath(QStringLiteral("chromium.log"));
 }
 
 QString HeadlessChromium::Log() const
 {
-    QFile file(folder_.filePath(QStringLiteral("chromium.log")));
+    QFile file(LogFile());
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll().right(LogTail));

@@ -54,6 +54,9 @@ protected:
 
     // The program, on the test's display, capturing on loopback.
     bool StartProgram();
+    // The program's runtime folder (XDG_RUNTIME_DIR), where its lock and
+    // its sockets lie.
+    QString RuntimeFolder() const { return runtime_.path(); }
 
     // Polls the condition while collecting what the program writes on stderr.
     bool WaitFor(const std::function<bool()>& condition, int milliseconds);

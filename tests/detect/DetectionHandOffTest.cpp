@@ -11,7 +11,11 @@ class DetectionHandOffTest : public testing::Test {
 protected:
     QString lastURL;
     std::vector<QString> jobs;
-    DetectionHandOff handOff {lastURL, [this](const QString& url) { jobs.push_back(url); }};
+    std::vector<BrowserMedia> started;
+    DetectionHandOff handOff {lastURL, [this](const BrowserMedia& media) {
+                                  jobs.push_back(media.URL);
+                                  started.push_back(media);
+                              }};
 
     void popAll(const std::vector<QString>& urls)
     {
@@ -72,6 +76,76 @@ TEST_F(DetectionHandOffTest, EmptyUrlCountsAsSeenWhileTheMemoryIsShort)
 {
     popAll({QString(), A, QString(), B, C, QString()});
     EXPECT_EQ(jobs, (std::vector<QString>{A, B, C, QString()}));
+}
+
+BrowserMedia FromBrowser(const QString& url, BrowserMedia::Kind kind = BrowserMedia::Kind::File)
+{
+    return {url, {QStringLiteral("http://page/"), QStringLiteral("Agent/1"), QStringLiteral("id=secret")}, kind};
+}
+
+// The capture and the browser companion see many of the same fetches: one
+// memory serves both, whichever side reports a URL first.
+TEST_F(DetectionHandOffTest, EitherSideOffersAUrlOnce)
+{
+    struct Case {
+        const char* name;
+        std::vector<bool> fromBrowser;
+        std::vector<QString> urls;
+        std::vector<QString> expected;
+    };
+    const Case cases[] = {
+        {"browser after capture", {false, true}, {A, A}, {A}},
+        {"capture after browser", {true, false}, {A, A}, {A}},
+        {"browser twice", {true, true}, {A, A}, {A}},
+        {"another URL between", {false, true, true}, {A, B, A}, {A, B}},
+        {"memory full of browser URLs", {true, true, true, true, true, false}, {A, B, C, D, E, A}, {A, B, C, D, E, A}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        DetectionHandOff fresh {lastURL, [this](const BrowserMedia& media) { jobs.push_back(media.URL); }};
+        jobs.clear();
+        for (std::size_t index = 0; index < test.urls.size(); ++index) {
+            QString url = test.urls[index];
+            if (test.fromBrowser[index])
+                fresh.PopDownloadWindow(FromBrowser(url));
+            else
+                fresh.PopDownloadWindow(url);
+        }
+        EXPECT_EQ(jobs, test.expected);
+        EXPECT_EQ(lastURL, test.expected.back()) << "the last URL handed on, from either side";
+    }
+}
+
+TEST_F(DetectionHandOffTest, BrowserMediaKeepsItsHeadersAndKind)
+{
+    handOff.PopDownloadWindow(FromBrowser(B, BrowserMedia::Kind::Stream));
+    QString sniffed = A;
+    handOff.PopDownloadWindow(sniffed);
+
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[0].URL, B);
+    EXPECT_EQ(started[0].kind, BrowserMedia::Kind::Stream);
+    EXPECT_EQ(started[0].headers.Referer, QStringLiteral("http://page/"));
+    EXPECT_EQ(started[0].headers.UserAgent, QStringLiteral("Agent/1"));
+    EXPECT_EQ(started[0].headers.Cookie, QStringLiteral("id=secret"));
+    EXPECT_EQ(started[1].URL, A);
+    EXPECT_EQ(started[1].kind, BrowserMedia::Kind::File);
+    EXPECT_TRUE(started[1].headers.isEmpty()) << "a sniffed URL carries no headers";
+}
+
+// The browser's URL comes from a message of another program: it is held to
+// the same rule as a captured one, line breaks and all.
+TEST_F(DetectionHandOffTest, BrowserUrlLosesLineBreaksAsACapturedOneDoes)
+{
+    handOff.PopDownloadWindow(FromBrowser(QStringLiteral("http://a/\r\n1.flv")));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].URL, A);
+    EXPECT_EQ(handOff.OldURLS.List(0), A);
+    EXPECT_EQ(lastURL, A);
+
+    QString sniffed = A;
+    handOff.PopDownloadWindow(sniffed);
+    EXPECT_EQ(started.size(), 1u) << "the cleaned URL is the one remembered";
 }
 
 TEST(ListCls, ListReadsEmptyOutsideItsEntries)

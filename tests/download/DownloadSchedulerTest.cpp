@@ -136,6 +136,42 @@ TEST_F(DownloadSchedulerTest, StartRestartsACancelledRowUnderItsKeyAndNeverABusy
     EXPECT_FALSE(scheduler.StartRow("Key999999"));
 }
 
+// The browser's headers are the row's terms: every run of the row sends
+// them, the first, a restart, and a start from the queue, while the row
+// itself (all the list shows) holds none of them.
+TEST_F(DownloadSchedulerTest, EveryRunOfARowSendsTheBrowsersHeaders)
+{
+    const RequestHeaders browser {QStringLiteral("http://page.example/"), QStringLiteral("Agent/9"),
+                                  QStringLiteral("id=row-cookie")};
+    QStringList keys = StartStalling(5);
+    const QString queued = scheduler.StartNew(
+        {folder.path() + QLatin1Char('/'), "queued.flv", Stalling("/queued.flv"), NoConversion, 0, false, browser},
+        Noon);
+    ASSERT_EQ(Status(queued), "Waitting...");
+    ASSERT_TRUE(scheduler.Stop(keys[0]));
+    WAIT_UNTIL(server.Requests().size() == 6, 5000);
+    WAIT_UNTIL(Status(queued).contains('%'), 5000);
+    ASSERT_TRUE(scheduler.Stop(queued));
+    ASSERT_TRUE(scheduler.StartRow(queued));
+    WAIT_UNTIL(server.Requests().size() == 7, 5000);
+
+    for (const qsizetype run : {5, 6}) {
+        const QByteArray& head = server.Requests()[run];
+        SCOPED_TRACE(head.toStdString());
+        EXPECT_TRUE(head.startsWith("GET /queued.flv "));
+        EXPECT_TRUE(head.contains("\r\nReferer: http://page.example/\r\n"));
+        EXPECT_TRUE(head.contains("\r\nUser-Agent: Agent/9\r\n"));
+        EXPECT_TRUE(head.contains("\r\nCookie: id=row-cookie\r\n"));
+    }
+    for (qsizetype run = 0; run < 5; ++run)
+        EXPECT_FALSE(server.Requests()[run].contains("row-cookie")) << "another row's request";
+    const std::optional<DownloadRow> row = list.Find(queued);
+    ASSERT_TRUE(row);
+    for (const QString& field : {row->Key, row->Name, row->Status, row->Path, row->URL, row->OrignalName,
+                                 row->ConvertType})
+        EXPECT_FALSE(field.contains("row-cookie") || field.contains("Agent/9")) << field.toStdString();
+}
+
 // A restarted row writes its own earlier file again; a file that took its
 // name meanwhile is somebody else's and stays as it is.
 TEST_F(DownloadSchedulerTest, ARestartWritesOnlyTheFileItsJobMade)

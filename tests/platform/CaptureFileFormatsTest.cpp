@@ -4,6 +4,7 @@
 
 #include "platform/CaptureFile.h"
 
+#include "CaptureReading.h"
 #include "platform/LinkLayer.h"
 #include "support/Frames.h"
 #include "support/PcapngWriter.h"
@@ -32,18 +33,9 @@ using testing::HasSubstr;
 using Order = PcapngWriter::Order;
 using Status = CaptureFile::Status;
 
-struct Record {
-    long seconds = 0;
-    long micros = 0;
-    Bytes bytes;
-    bool operator==(const Record&) const = default;
-};
+using CaptureReading::Record;
 
-void PrintTo(const Record& record, std::ostream* out)
-{
-    *out << "{" << record.seconds << "." << record.micros << ", " << record.bytes.size() << " bytes}";
-}
-
+// What the whole file gives, and why it stopped.
 struct Reading {
     std::vector<Record> records;
     Status last = Status::Datagram;
@@ -52,24 +44,11 @@ struct Reading {
 
 Reading readAll(const std::string& path)
 {
-    Reading reading;
     CaptureFile file;
-    if (!file.open(path)) {
-        reading.last = Status::Failed;
-        reading.error = file.error();
-        return reading;
-    }
-    CaptureFile::Datagram datagram;
-    // Bounded, so that a reader that never ends fails the test instead of hanging it.
-    for (int i = 0; i < 1000000; ++i) {
-        reading.last = file.next(datagram);
-        if (reading.last != Status::Datagram)
-            break;
-        reading.records.push_back({datagram.time.tv_sec, datagram.time.tv_usec,
-                                   Bytes(datagram.bytes.begin(), datagram.bytes.end())});
-    }
-    reading.error = file.error();
-    return reading;
+    if (!file.open(path))
+        return {{}, Status::Failed, file.error()};
+    CaptureReading::Reading reading = CaptureReading::readAll(file);
+    return {std::move(reading.records), reading.last, file.error()};
 }
 
 Bytes datagram(uint16_t sourcePort, const std::string& path = "/media/clip.flv")

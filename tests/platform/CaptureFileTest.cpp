@@ -1,5 +1,6 @@
 #include "platform/CaptureFile.h"
 
+#include "CaptureReading.h"
 #include "platform/LinkLayer.h"
 #include "support/Frames.h"
 #include "support/PcapWriter.h"
@@ -23,38 +24,9 @@ using Frames::Bytes;
 using testing::HasSubstr;
 using Status = CaptureFile::Status;
 
-struct Record {
-    long seconds = 0;
-    long micros = 0;
-    Bytes bytes;
-    bool operator==(const Record&) const = default;
-};
-
-void PrintTo(const Record& record, std::ostream* out)
-{
-    *out << "{" << record.seconds << "." << record.micros << ", " << record.bytes.size() << " bytes}";
-}
-
-// Everything next() gives until it stops delivering datagrams, and how it stopped.
-struct Reading {
-    std::vector<Record> records;
-    Status last = Status::Datagram;
-};
-
-Reading readAll(CaptureFile& file)
-{
-    Reading reading;
-    CaptureFile::Datagram datagram;
-    // Bounded, so that a reader that never ends fails the test instead of hanging it.
-    for (int i = 0; i < 100000; ++i) {
-        reading.last = file.next(datagram);
-        if (reading.last != Status::Datagram)
-            return reading;
-        reading.records.push_back({datagram.time.tv_sec, datagram.time.tv_usec,
-                                   Bytes(datagram.bytes.begin(), datagram.bytes.end())});
-    }
-    return reading;
-}
+using CaptureReading::Reading;
+using CaptureReading::Record;
+using CaptureReading::readAll;
 
 Bytes join(Bytes head, const Bytes& tail)
 {

@@ -88,6 +88,16 @@ void NginxServer::Redirect(const QString& from, const QString& to)
     redirects_.push_back({from, to});
 }
 
+void NginxServer::SetCookie(const QString& name, const QString& value)
+{
+    cookies_.append(name + QLatin1Char('=') + value);
+}
+
+void NginxServer::RequireHeader(const QString& folder, const QString& variable, const QString& value)
+{
+    requirements_.push_back({folder, variable, value});
+}
+
 void NginxServer::ServeWebTypes()
 {
     webTypes_ = true;
@@ -139,9 +149,10 @@ QString NginxServer::httpsServer() const
                           "    ssl_certificate %2;\n"
                           "    ssl_certificate_key %3;\n"
                           "    root %4;\n"
+                          "%5"
                           "  }\n")
         .arg(httpsPort_)
-        .arg(CertificateFile(), folder_.filePath(QStringLiteral("key.pem")), Root());
+        .arg(CertificateFile(), folder_.filePath(QStringLiteral("key.pem")), Root(), requiredHeaderLocations());
 }
 
 QString NginxServer::httpsRedirect() const
@@ -167,6 +178,24 @@ QString NginxServer::redirectLocations() const
     for (const Redirection& redirect : redirects_)
         locations += QStringLiteral("    location = %1 { return 302 %2; }\n").arg(redirect.from, redirect.to);
     return locations;
+}
+
+QString NginxServer::requiredHeaderLocations() const
+{
+    QString locations;
+    for (const Requirement& required : requirements_)
+        locations += QStringLiteral("    location /%1/ { if ($%2 != \"%3\") { return 403; } }\n")
+                         .arg(required.folder, required.variable, required.value);
+    return locations;
+}
+
+// "always": error answers set the cookie too, as the pages' own do.
+QString NginxServer::cookieHeaders() const
+{
+    QString headers;
+    for (const QString& cookie : cookies_)
+        headers += QStringLiteral("  add_header Set-Cookie \"%1; Path=/\" always;\n").arg(cookie);
+    return headers;
 }
 
 QString NginxServer::contentTypes() const
@@ -217,7 +246,8 @@ QString NginxServer::writeConfig()
                    "}\n")
                    .arg(prefix)
                    .arg(port_)
-                   .arg(httpsRedirect() + rateLimitLocations() + redirectLocations(), httpsServer(), contentTypes())
+                   .arg(httpsRedirect() + rateLimitLocations() + redirectLocations() + requiredHeaderLocations(), httpsServer(),
+                        contentTypes() + cookieHeaders())
                    .toUtf8());
     return config;
 }

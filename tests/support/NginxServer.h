@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -45,6 +46,15 @@ public:
     // Start().
     void ServeWebTypes();
 
+    // Sets a cookie on every answer (Set-Cookie), as a site does on its
+    // pages. Takes effect with Start().
+    void SetCookie(const QString& name, const QString& value);
+    // Answers requests under the folder (a path relative to the root) with
+    // 403 unless the request's nginx variable (as "cookie_session" or
+    // "http_referer") holds exactly the value: a file a site gives only to
+    // its own pages' visitors. Takes effect with Start().
+    void RequireHeader(const QString& folder, const QString& variable, const QString& value);
+
     // Serves the files over https as well, on a port of its own, and answers
     // http requests under "/secure" with a redirect to the same path over
     // https without that prefix, as media hosts do. The certificate (for
@@ -64,10 +74,17 @@ private:
         QString from;
         QString to;
     };
+    struct Requirement {
+        QString folder;
+        QString variable;
+        QString value;
+    };
 
     QString writeConfig();
     QString rateLimitLocations() const;
     QString redirectLocations() const;
+    QString requiredHeaderLocations() const;
+    QString cookieHeaders() const;
     QString contentTypes() const;
     QString httpsRedirect() const;
     QString httpsServer() const;
@@ -81,5 +98,7 @@ private:
     QString error_;
     std::vector<RateLimit> rateLimits_;
     std::vector<Redirection> redirects_;
+    std::vector<Requirement> requirements_;
+    QStringList cookies_;
     bool webTypes_ = false;
 };

@@ -132,6 +132,8 @@ void OutputRewriter::handleLine(std::string_view line)
     const TaggedLine tagged = splitTags(line);
     if (!tagged.level.empty())
         m_level = tagged.level;
+    if (m_observer)
+        m_observer(m_level, tagged.message);
     if (isErrorLevel(m_level))
         m_sink(OutputChannel::Error, std::string(tagged.context) + std::string(tagged.message) + "\n");
     else if (m_level == "info")

@@ -17,8 +17,12 @@ enum class OutputChannel { Standard, Error };
 class OutputRewriter {
 public:
     using Sink = std::function<void(OutputChannel, const std::string& line)>;
+    // Sees every log message, whatever its level, without its tags.
+    using Observer = std::function<void(std::string_view level, std::string_view message)>;
 
     explicit OutputRewriter(Sink sink);
+
+    void setObserver(Observer observer) { m_observer = std::move(observer); }
 
     // Bytes as they come from ffmpeg; a line may be cut anywhere. ffmpeg ends
     // its progress reports in "\r" and everything else in "\n".
@@ -31,6 +35,7 @@ private:
     void handleInfo(std::string_view message);
 
     Sink m_sink;
+    Observer m_observer;
     std::string m_partial;
     std::string m_level = "info";
     bool m_durationWritten = false;

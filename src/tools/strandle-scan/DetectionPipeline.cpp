@@ -5,7 +5,7 @@ DetectionPipeline::DetectionPipeline(DetectionHandler onDetection)
     , detector_({.handOff = [this](QString& url) { handOff_.PopDownloadWindow(url); },
                  .setRotationTimer = [](bool) {}})
     , handOff_(detector_.LastURL(),
-               [this](const QString& url) { onDetection_({current_.time, *current_.packet, url}); })
+               [this](const BrowserMedia& media) { onDetection_({current_.time, *current_.packet, media.URL}); })
 {
 }
 
