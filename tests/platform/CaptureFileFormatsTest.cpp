@@ -373,20 +373,26 @@ private:
     std::thread thread_;
 };
 
-// Records that straddle the file's mapped windows and a block larger than a
-// pipe's read buffer read the same way from the file and through a pipe.
+// Records that straddle the parts of the file mapped one after the other,
+// and a block larger than a pipe's read buffer that also crosses from one
+// part into the next, read the same way from the file and through a pipe.
 TEST_F(CaptureFileFormatsTest, ALargeFileReadsTheSameFromDiskAndThroughAPipe)
 {
     PcapngWriter pcapng;
     pcapng.section(Order::Little);
     pcapng.interface({.linkType = LinkLayer::Ethernet});
-    pcapng.block(0x40000BAD, Bytes(3 << 20, 0x11));
     std::vector<Record> expected;
-    for (uint16_t i = 0; pcapng.bytes().size() < (13u << 20); ++i) {
-        const Bytes d = datagram(i, "/media/" + std::string(size_t(i % 1400), 'x') + ".flv");
-        pcapng.enhancedPacket(0, i, Frames::Ethernet(0x0800, d));
-        expected.push_back({0, long(i), d});
-    }
+    uint16_t i = 0;
+    const auto addRecordsUpTo = [&](size_t size) {
+        for (; pcapng.bytes().size() < size; ++i) {
+            const Bytes d = datagram(i, "/media/" + std::string(size_t(i % 1400), 'x') + ".flv");
+            pcapng.enhancedPacket(0, i, Frames::Ethernet(0x0800, d));
+            expected.push_back({0, long(i), d});
+        }
+    };
+    addRecordsUpTo(3 << 20);
+    pcapng.block(0x40000BAD, Bytes(3 << 20, 0x11));
+    addRecordsUpTo(13 << 20);
     ASSERT_TRUE(pcapng.close(path("large.pcapng")));
     ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
 
