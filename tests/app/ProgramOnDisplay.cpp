@@ -224,9 +224,21 @@ bool ProgramOnDisplay::PointAt(const QString& window, QPoint at)
     return XDoTool(move(at - QPoint(10, 0))).exitCode == 0 && XDoTool(move(at)).exitCode == 0;
 }
 
+// A window just mapped may still be placed (an offer centres itself): the
+// pointer goes to it once it stays where it is, or the click lands beside
+// the button.
 bool ProgramOnDisplay::Click(const QString& window, QPoint at)
 {
-    return PointAt(window, at) && XDoTool({QStringLiteral("click"), QStringLiteral("1")}).exitCode == 0;
+    QRect placed;
+    const bool settled = WaitFor(
+        [&] {
+            const QRect now = Geometry(window);
+            const bool same = !now.isEmpty() && now == placed;
+            placed = now;
+            return same;
+        },
+        WindowTimeout);
+    return settled && PointAt(window, at) && XDoTool({QStringLiteral("click"), QStringLiteral("1")}).exitCode == 0;
 }
 
 bool ProgramOnDisplay::Screenshot(const QString& step)

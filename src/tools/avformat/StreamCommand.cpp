@@ -108,6 +108,11 @@ std::optional<StreamCommand> parseStreamCommand(const std::vector<std::string>& 
         error = "no destination file";
         return std::nullopt;
     }
+    // A scheme may be written in any case; ffmpeg knows its protocols by
+    // their lower-case names only.
+    const std::size_t scheme = command.url.find(':');
+    std::transform(command.url.begin(), command.url.begin() + std::ptrdiff_t(scheme), command.url.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return command;
 }
 

@@ -59,7 +59,8 @@ TEST(StreamCommandTest, FfmpegReadsOnlyTheWebAndWritesTheFile)
         {"--stream", "--referer", "-i", "--user-agent", "Agent 1.0", "HTTP://host/a.m3u8", "-out.mp4"}, error);
     ASSERT_TRUE(command) << error;
     const Words words = streamArguments(*command);
-    const auto input = std::find(words.begin(), words.end(), "HTTP://host/a.m3u8");
+    // ffmpeg knows no "HTTP:" protocol: the scheme reaches it in lower case.
+    const auto input = std::find(words.begin(), words.end(), "http://host/a.m3u8");
     ASSERT_NE(input, words.end());
     EXPECT_EQ(*(input - 1), "-i");
     EXPECT_EQ(valueAfter(words, "-referer"), "-i");
@@ -75,16 +76,20 @@ TEST(StreamCommandTest, FfmpegReadsOnlyTheWebAndWritesTheFile)
     EXPECT_EQ(std::count(words.begin(), words.end(), "-tls_verify"), 0);
 }
 
+// However its scheme is written: ffmpeg would not know "HTTPS" as a protocol.
 TEST(StreamCommandTest, HttpsIsVerifiedAgainstTheSystemStore)
 {
-    std::string error;
-    const auto command = parseStreamCommand({"--probe", "https://host/a.mpd"}, error);
-    ASSERT_TRUE(command) << error;
-    const Words words = streamArguments(*command);
-    EXPECT_EQ(valueAfter(words, "-tls_verify"), "1");
-    EXPECT_EQ(valueAfter(words, "-ca_file"), "/etc/ssl/certs/ca-certificates.crt");
-    EXPECT_EQ(words.back(), "https://host/a.mpd");
-    EXPECT_EQ(std::count(words.begin(), words.end(), "-referer"), 0);
+    for (const char* url : {"https://host/a.mpd", "HTTPS://host/a.mpd", "hTTpS://host/a.mpd"}) {
+        SCOPED_TRACE(url);
+        std::string error;
+        const auto command = parseStreamCommand({"--probe", url}, error);
+        ASSERT_TRUE(command) << error;
+        const Words words = streamArguments(*command);
+        EXPECT_EQ(valueAfter(words, "-tls_verify"), "1");
+        EXPECT_EQ(valueAfter(words, "-ca_file"), "/etc/ssl/certs/ca-certificates.crt");
+        EXPECT_EQ(words.back(), "https://host/a.mpd");
+        EXPECT_EQ(std::count(words.begin(), words.end(), "-referer"), 0);
+    }
 }
 
 TEST(StreamCommandTest, ConversionsAreNoStreamCommands)
