@@ -56,14 +56,9 @@ const QString StreamExtension = QStringLiteral("mp4");
 
 // The browser's headers, and its word that the URL is a stream, go only with
 // the URL they were sent for.
-RequestHeaders HeadersFor(const BrowserMedia& media, const QString& url)
+BrowserMedia MediaFor(const BrowserMedia& reported, const QString& url)
 {
-    return media.URL == url ? media.headers : RequestHeaders();
-}
-
-BrowserMedia::Kind KindFor(const BrowserMedia& media, const QString& url)
-{
-    return media.URL == url ? media.kind : BrowserMedia::Kind::File;
+    return reported.URL == url ? reported : BrowserMedia {url, {}, BrowserMedia::Kind::File};
 }
 
 ComboXP* JobCombo(QWidget* parent, const QRect& place)
@@ -236,7 +231,8 @@ void frmDownload::lblURL_Change()
         return;
     probeStarted_ = true;
     const QString url = lblURL_->text();
-    const bool stream = KindFor(environment_.media, url) == BrowserMedia::Kind::Stream;
+    const BrowserMedia media = MediaFor(environment_.media, url);
+    const bool stream = media.kind == BrowserMedia::Kind::Stream;
     if (IsAudioUrl(url) && !stream)
         AVCCTL().InitialParam(*ComboConvertType_, true);
 
@@ -248,9 +244,9 @@ void frmDownload::lblURL_Change()
     ComboConvertType_->AddItem(original, 0);
 
     if (stream)
-        StreamProbe1_.Begin(url, HeadersFor(environment_.media, url));
+        StreamProbe1_.Begin(url, media.headers);
     else
-        Downloader1_.Begin(url, HeadersFor(environment_.media, url));
+        Downloader1_.Begin(url, media.headers);
 }
 
 void frmDownload::Downloader1_Answered(qint64 MaxBytes)
@@ -371,11 +367,11 @@ void frmDownload::CmdStartDownload_Click()
             return;
         }
     }
+    const BrowserMedia media = MediaFor(environment_.media, lblURL_->text());
     if (environment_.scheduler)
-        environment_.scheduler->StartNew({folder, fileName, lblURL_->text(), ComboConvertType_->Text(), announced_,
-                                          replace, HeadersFor(environment_.media, lblURL_->text()),
-                                          KindFor(environment_.media, lblURL_->text())},
-                                         QTime::currentTime());
+        environment_.scheduler->StartNew(
+            {folder, fileName, media.URL, ComboConvertType_->Text(), announced_, replace, media.headers, media.kind},
+            QTime::currentTime());
     close();
 }
 

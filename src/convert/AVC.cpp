@@ -92,7 +92,7 @@ void AVC::ConvertMedia(bool OverWrite, QTimer* Listener)
     arguments_.clear();
     exitCode_ = -1;
     crashed_ = false;
-    const QString transcoder = ApplicationDirectory() + TranscoderName;
+    const QString transcoder = TranscoderPath(applicationDirectory_);
     if (fields_.SourceFile.isEmpty()) {
         Fail(QStringLiteral("No source filename defined"));
         return;
@@ -115,13 +115,13 @@ void AVC::CancelConvert()
         process_->kill();
 }
 
-QString AVC::ApplicationDirectory() const
+QString AVC::TranscoderPath(const QString& applicationDirectory)
 {
     QString directory =
-        applicationDirectory_.isEmpty() ? QCoreApplication::applicationDirPath() : applicationDirectory_;
+        applicationDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : applicationDirectory;
     if (!directory.endsWith(QLatin1Char('/')))
         directory += QLatin1Char('/');
-    return directory;
+    return directory + TranscoderName;
 }
 
 // Every option is followed by one space, the last one included.

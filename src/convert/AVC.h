@@ -27,6 +27,8 @@ public:
 
     // The file name the transcoder has in the application directory.
     static const QString TranscoderName;
+    // The transcoder in that folder; the program's own folder when it is empty.
+    static QString TranscoderPath(const QString& applicationDirectory);
 
     // The folder the transcoder is looked up in; the program's own folder
     // unless set (a test puts a stand-in transcoder elsewhere).
@@ -108,7 +110,6 @@ private:
         QString DestFile;
     };
 
-    QString ApplicationDirectory() const;
     QString OptionsText(bool OverWrite) const;
     void BuildCommandLine(const QString& TranscoderPath, const QString& Options);
     void Fail(const QString& ErrorMessage);

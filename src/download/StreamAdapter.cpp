@@ -2,7 +2,6 @@
 
 #include "convert/AVC.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -33,14 +32,6 @@ QString WithoutContext(QString line)
 } // namespace
 
 namespace StreamAdapter {
-
-QString Program(const QString& applicationDirectory)
-{
-    QString directory = applicationDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : applicationDirectory;
-    if (!directory.endsWith(QLatin1Char('/')))
-        directory += QLatin1Char('/');
-    return directory + AVC::TranscoderName;
-}
 
 QStringList FetchArguments(const QString& URL, const RequestHeaders& headers, const QString& destination)
 {

@@ -12,8 +12,6 @@
 // with the Referer and the User-Agent only.
 namespace StreamAdapter {
 
-// The transcoder in the folder (the program's own when empty).
-QString Program(const QString& applicationDirectory);
 // Fetches the stream at URL and remuxes it into the file destination.
 QStringList FetchArguments(const QString& URL, const RequestHeaders& headers, const QString& destination);
 // Learns the stream's length only.

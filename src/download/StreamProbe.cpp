@@ -1,5 +1,7 @@
 #include "download/StreamProbe.h"
 
+#include "convert/AVC.h"
+
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
@@ -26,9 +28,9 @@ void StreamProbe::Begin(const QString& URL, const RequestHeaders& headers)
 {
     if (process_ || ended_)
         return;
-    const QString program = StreamAdapter::Program(applicationDirectory_);
+    const QString program = AVC::TranscoderPath(applicationDirectory_);
     if (!QFileInfo(program).isFile()) {
-        Fail(QStringLiteral("Unable to locate ") + QFileInfo(program).fileName());
+        Fail(QStringLiteral("Unable to locate ") + AVC::TranscoderName);
         return;
     }
     process_ = std::make_unique<QProcess>();

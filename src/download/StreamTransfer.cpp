@@ -1,5 +1,7 @@
 #include "download/StreamTransfer.h"
 
+#include "convert/AVC.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -34,9 +36,9 @@ void StreamTransfer::Begin(const QString& URL, const RequestHeaders& headers, co
     output_.reset();
     written_ = 0;
     report_ = {};
-    const QString program = StreamAdapter::Program(applicationDirectory_);
+    const QString program = AVC::TranscoderPath(applicationDirectory_);
     if (!QFileInfo(program).isFile()) {
-        FailLater(QStringLiteral("Unable to locate ") + QFileInfo(program).fileName());
+        FailLater(QStringLiteral("Unable to locate ") + AVC::TranscoderName);
         return;
     }
     QString error;
@@ -44,7 +46,7 @@ void StreamTransfer::Begin(const QString& URL, const RequestHeaders& headers, co
         FailLater(error);
         return;
     }
-    StartTranscoder(URL, headers);
+    StartTranscoder(program, URL, headers);
 }
 
 // The claim is settled by opening the file as a download does. The
@@ -67,7 +69,7 @@ bool StreamTransfer::OpenOutput(const QString& Filename, const OutputClaim& clai
 // The descriptor reaches the transcoder, and through it ffmpeg, which opens
 // it by its /proc name: that is the open file itself, not a name in the
 // folder. It is kept from every other child of the program.
-void StreamTransfer::StartTranscoder(const QString& URL, const RequestHeaders& headers)
+void StreamTransfer::StartTranscoder(const QString& program, const QString& URL, const RequestHeaders& headers)
 {
     const int descriptor = descriptor_;
     process_ = std::make_unique<QProcess>();
@@ -88,8 +90,7 @@ void StreamTransfer::StartTranscoder(const QString& URL, const RequestHeaders& h
         },
         Qt::QueuedConnection);
     const QString destination = QStringLiteral("/proc/self/fd/%1").arg(descriptor);
-    process_->start(StreamAdapter::Program(applicationDirectory_),
-                    StreamAdapter::FetchArguments(URL, headers, destination), QIODevice::ReadOnly);
+    process_->start(program, StreamAdapter::FetchArguments(URL, headers, destination), QIODevice::ReadOnly);
 }
 
 void StreamTransfer::ReadOutput()

@@ -61,7 +61,7 @@ signals:
 
 private:
     bool OpenOutput(const QString& Filename, const OutputClaim& claim, QString& error);
-    void StartTranscoder(const QString& URL, const RequestHeaders& headers);
+    void StartTranscoder(const QString& program, const QString& URL, const RequestHeaders& headers);
     void ReadOutput();
     void Finished();
     QString CloseOutput(bool saved);

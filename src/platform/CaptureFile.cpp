@@ -40,20 +40,14 @@ bool CaptureFile::openRecords()
         error_ = CaptureTruncation::describe(*input_, "the file header", magicSize, magic.size());
         return false;
     }
-    int linkType = 0;
     uint32_t first = 0;
     std::memcpy(&first, magic.data(), magicSize);
-    if (first == PcapngRecords::sectionHeaderType) {
-        auto records = PcapngRecords::open(*input_, error_);
-        linkType = records ? records->linkType() : 0;
-        records_ = std::move(records);
-    } else {
-        auto records = PcapRecords::open(*input_, error_);
-        linkType = records ? records->linkType() : 0;
-        records_ = std::move(records);
-    }
-    if (records_ && !LinkLayer::IsSupported(linkType)) {
-        error_ = unsupportedLinkType(linkType);
+    if (first == PcapngRecords::sectionHeaderType)
+        records_ = PcapngRecords::open(*input_, error_);
+    else
+        records_ = PcapRecords::open(*input_, error_);
+    if (records_ && !LinkLayer::IsSupported(records_->linkType())) {
+        error_ = unsupportedLinkType(records_->linkType());
         records_.reset();
     }
     return records_ != nullptr;

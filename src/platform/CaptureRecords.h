@@ -21,6 +21,10 @@ public:
 
     virtual ~CaptureRecords() = default;
 
+    // The link type the file is known by: a pcap file's, or the first
+    // interface's of a pcapng file.
+    virtual int linkType() const = 0;
+
     // The next record, the end of the file, or a failure described by error
     // (what is wrong and at which byte of the file).
     virtual Status next(CaptureRecord& record, std::string& error) = 0;

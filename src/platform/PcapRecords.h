@@ -21,7 +21,7 @@ public:
     // Reads the file header; nothing, with error set, when it is damaged.
     static std::unique_ptr<PcapRecords> open(CaptureInput& input, std::string& error);
 
-    int linkType() const { return linkType_; }
+    int linkType() const override { return linkType_; }
 
     Status next(CaptureRecord& record, std::string& error) override;
 

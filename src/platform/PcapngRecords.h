@@ -23,8 +23,7 @@ public:
     // file's link type; nothing, with error set, when the file is damaged.
     static std::unique_ptr<PcapngRecords> open(CaptureInput& input, std::string& error);
 
-    // The link type of the first interface.
-    int linkType() const { return firstLinkType_; }
+    int linkType() const override { return firstLinkType_; }
 
     Status next(CaptureRecord& record, std::string& error) override;
 

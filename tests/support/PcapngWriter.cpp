@@ -98,15 +98,22 @@ void PcapngWriter::interface(const Interface& interface)
     end(start);
 }
 
-void PcapngWriter::enhancedPacket(uint32_t interfaceId, uint64_t timestamp, std::span<const uint8_t> bytes)
+// The time in two halves, the captured and the original length (the same:
+// nothing is cut), then the bytes.
+void PcapngWriter::putStampedPacket(uint64_t timestamp, std::span<const uint8_t> bytes)
 {
-    const size_t start = begin(enhancedPacketType);
-    put32(interfaceId);
     put32(uint32_t(timestamp >> 32));
     put32(uint32_t(timestamp));
     put32(uint32_t(bytes.size()));
     put32(uint32_t(bytes.size()));
     putBytes(bytes);
+}
+
+void PcapngWriter::enhancedPacket(uint32_t interfaceId, uint64_t timestamp, std::span<const uint8_t> bytes)
+{
+    const size_t start = begin(enhancedPacketType);
+    put32(interfaceId);
+    putStampedPacket(timestamp, bytes);
     end(start);
 }
 
@@ -123,11 +130,7 @@ void PcapngWriter::obsoletePacket(uint16_t interfaceId, uint64_t timestamp, std:
     const size_t start = begin(obsoletePacketType);
     put16(interfaceId);
     put16(0); // drops
-    put32(uint32_t(timestamp >> 32));
-    put32(uint32_t(timestamp));
-    put32(uint32_t(bytes.size()));
-    put32(uint32_t(bytes.size()));
-    putBytes(bytes);
+    putStampedPacket(timestamp, bytes);
     end(start);
 }
 

@@ -48,6 +48,7 @@ private:
     std::vector<uint8_t> encode64(uint64_t value) const;
     void pad();
     void option(uint16_t code, std::span<const uint8_t> value);
+    void putStampedPacket(uint64_t timestamp, std::span<const uint8_t> bytes);
     // Writes the block's head; end() then writes the length at both ends.
     size_t begin(uint32_t type);
     void end(size_t start);
